@@ -5,37 +5,75 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
-namespace {
+namespace
+{
 
 std::atomic<int> startCount{0};
+
+void occupyStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            int opened = ::open("/dev/null", O_RDWR);
+            if (opened >= 0 && opened != fd) {
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+        }
+    }
+}
 
 int toWsaError(int err)
 {
     switch (err) {
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAENOTSOCK;
-    case EACCES: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
-    case EMFILE: return WSAEMFILE;
-    case EAGAIN: return WSAEWOULDBLOCK;
-    case EINPROGRESS: return WSAEINPROGRESS;
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EDESTADDRREQ: return WSAEDESTADDRREQ;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case ENOPROTOOPT: return WSAENOPROTOOPT;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ECONNRESET: return WSAECONNRESET;
-    case ENOBUFS: return WSAENOBUFS;
-    case ENOTCONN: return WSAENOTCONN;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    default: return err;
+    case EINTR:
+        return WSAEINTR;
+    case EBADF:
+        return WSAENOTSOCK;
+    case EACCES:
+        return WSAEACCES;
+    case EFAULT:
+        return WSAEFAULT;
+    case EINVAL:
+        return WSAEINVAL;
+    case EMFILE:
+        return WSAEMFILE;
+    case EAGAIN:
+        return WSAEWOULDBLOCK;
+    case EINPROGRESS:
+        return WSAEINPROGRESS;
+    case ENOTSOCK:
+        return WSAENOTSOCK;
+    case EDESTADDRREQ:
+        return WSAEDESTADDRREQ;
+    case EMSGSIZE:
+        return WSAEMSGSIZE;
+    case ENOPROTOOPT:
+        return WSAENOPROTOOPT;
+    case EAFNOSUPPORT:
+        return WSAEAFNOSUPPORT;
+    case EADDRINUSE:
+        return WSAEADDRINUSE;
+    case EADDRNOTAVAIL:
+        return WSAEADDRNOTAVAIL;
+    case ENETDOWN:
+        return WSAENETDOWN;
+    case ENETUNREACH:
+        return WSAENETUNREACH;
+    case ECONNRESET:
+        return WSAECONNRESET;
+    case ENOBUFS:
+        return WSAENOBUFS;
+    case ENOTCONN:
+        return WSAENOTCONN;
+    case ETIMEDOUT:
+        return WSAETIMEDOUT;
+    case ECONNREFUSED:
+        return WSAECONNREFUSED;
+    case EHOSTUNREACH:
+        return WSAEHOSTUNREACH;
+    default:
+        return err;
     }
 }
 
@@ -56,6 +94,8 @@ int WSAStartup(WORD versionRequested, WSADATA* data)
         data->wVersion = versionRequested;
         data->wHighVersion = MAKEWORD(2, 2);
     }
+    static const bool descriptorsTaken = (occupyStandardDescriptors(), true);
+    (void)descriptorsTaken;
     startCount.fetch_add(1);
     return 0;
 }
@@ -108,8 +148,26 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
         timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
         return ::setsockopt(s, level, optname, &tv, sizeof tv);
     }
+    if (level == SOL_SOCKET && (optname == SO_RCVBUF || optname == SO_SNDBUF)) {
+        const int forced = optname == SO_RCVBUF ? SO_RCVBUFFORCE : SO_SNDBUFFORCE;
+        if (::setsockopt(s, level, forced, static_cast<const void*>(optval),
+                         static_cast<socklen_t>(optlen)) == 0)
+            return 0;
+    }
     return ::setsockopt(s, level, optname, static_cast<const void*>(optval),
                         static_cast<socklen_t>(optlen));
+}
+
+int getsockname(SOCKET s, sockaddr* name, int* namelen)
+{
+    if (!namelen) {
+        errno = EFAULT;
+        return SOCKET_ERROR;
+    }
+    socklen_t n = static_cast<socklen_t>(*namelen);
+    int result = ::getsockname(s, name, &n);
+    *namelen = static_cast<int>(n);
+    return result;
 }
 
 int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen)

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -56,7 +57,9 @@ inline constexpr int WSAECONNREFUSED = 10061;
 inline constexpr int WSAEHOSTUNREACH = 10065;
 inline constexpr int WSANOTINITIALISED = 10093;
 
-// Counts starts and clean-ups; every start must be balanced by one clean-up.
+// Counts starts and clean-ups; every start must be balanced by one clean-up. The first start
+// also keeps descriptors 0 to 2 taken (on /dev/null when closed), so that no socket gets the
+// handle 0, which Windows never hands out and the system's code takes for "no socket".
 int WSAStartup(WORD versionRequested, WSADATA* data);
 int WSACleanup();
 // Number of starts not yet cleaned up (for checks of the pairing).
@@ -70,9 +73,13 @@ int closesocket(SOCKET s);
 // FIONBIO with *argp non-zero makes the socket non-blocking.
 int ioctlsocket(SOCKET s, long cmd, u_long* argp);
 
-// SO_RCVTIMEO and SO_SNDTIMEO take a DWORD in milliseconds, as on Windows; other options
-// pass through.
+// SO_RCVTIMEO and SO_SNDTIMEO take a DWORD in milliseconds, as on Windows. SO_RCVBUF and
+// SO_SNDBUF are granted in full where the process may exceed the system's cap, as Windows
+// grants them; elsewhere they are capped as usual. Other options pass through.
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
+
+// The length is an int, as on Windows.
+int getsockname(SOCKET s, sockaddr* name, int* namelen);
 
 int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen);
 int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen);

@@ -1,0 +1,3 @@
+#include "localtool/engine/capturestate.h"
+
+CaptureState captureState;

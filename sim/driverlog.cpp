@@ -1,0 +1,62 @@
+#include "sim/driverlog.h"
+
+#include <cstdio>
+
+std::string DriverAccess::text() const
+{
+    if (op == QuerySupported)
+        return "QuerySupported";
+    const char* name = op == Get ? "Get" : "Set";
+    char buf[96];
+    if (form == Register) {
+        std::snprintf(buf, sizeof buf, "%s %04x=%08x", name, reg, value);
+        return buf;
+    }
+    if (form == I2c) {
+        std::snprintf(buf, sizeof buf, "%s i2c %02x:%02x [", name, device, reg);
+        std::string s = buf;
+        for (size_t i = 0; i < data.size(); ++i) {
+            std::snprintf(buf, sizeof buf, i ? " %02x" : "%02x", data[i]);
+            s += buf;
+        }
+        return s + "]";
+    }
+    return std::string(name) + " ?";
+}
+
+void DriverLog::add(DriverAccess access)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    log.push_back(std::move(access));
+}
+
+std::vector<DriverAccess> DriverLog::accesses() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return log;
+}
+
+std::vector<std::string> DriverLog::texts(bool withQueries) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<std::string> out;
+    for (const DriverAccess& a : log)
+        if (withQueries || a.op != DriverAccess::QuerySupported)
+            out.push_back(a.text());
+    return out;
+}
+
+int DriverLog::transfers() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    int n = 0;
+    for (const DriverAccess& a : log)
+        n += a.op != DriverAccess::QuerySupported;
+    return n;
+}
+
+void DriverLog::clear()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    log.clear();
+}

@@ -1,0 +1,218 @@
+#include "sim/simencoder.h"
+
+#include "localtool/engine/encoderparameter.h"
+#include "localtool/engine/hostcommand.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kCardCommand = 0x4000;
+constexpr uint32_t kCardDataLow = 0x4004;
+constexpr uint32_t kCardDataHigh = 0x4008;
+constexpr uint32_t kCardTrigger = 0x400C;
+
+// A present 1920x1080 progressive source at 60 Hz.
+constexpr uint8_t kDefaultInputStatus[8] = {1, 0, 60, 0, 0x07, 0x80, 0x04, 0x38};
+
+} // namespace
+
+SimEncoder::SimEncoder(int inputs, uint8_t macSeed) : mem(kMemorySize, 0)
+{
+    namespace ep = encoder_parameter;
+    for (int ch = 0; ch < inputs; ++ch) {
+        const int base = ep::base(ch);
+        const uint8_t mac[6] = {0x00, 0x1B, 0xC5, 0x4A, 0x70, uint8_t(macSeed + ch)};
+        std::copy(mac, mac + 6, mem.begin() + base + ep::Mac);
+        mem[base + ep::AutoFlag] = 1;
+        mem[base + ep::ProgramNumber] = 1;
+        // PMT 0x1000, PCR 0x0100, video 0x0100, audio 0x0101
+        const uint8_t pids[8] = {0x10, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01};
+        std::copy(pids, pids + 8, mem.begin() + base + ep::Pids);
+        std::copy(kDefaultInputStatus, kDefaultInputStatus + 8,
+                  mem.begin() + inputStatusAddress(ch));
+    }
+}
+
+uint8_t SimEncoder::statusLocked()
+{
+    if (state == State::Working) {
+        if (pollsLeft > 0)
+            --pollsLeft;
+        else
+            state = State::Done;
+    }
+    uint8_t status = (state == State::Active || state == State::Working) ? 0 : 1;
+    if (faults.count(SimFault::StatusStuckActive))
+        status = 0;
+    if (faults.count(SimFault::StatusStuckIdle))
+        status = 1;
+    if (state == State::Working || faults.count(SimFault::HostBusy))
+        status |= 0x04;
+    return status;
+}
+
+void SimEncoder::executeLocked()
+{
+    const uint8_t length = std::min<uint8_t>(command[1], 8);
+    const int address = (command[2] << 8) | command[3];
+    SimCommand done{command[0], command[1], address, {}};
+    switch (command[0]) {
+    case HostWrite:
+        for (int i = 0; i < length; ++i)
+            mem[(address + i) & 0xFFFF] = data[i];
+        done.data = data;
+        break;
+    case HostRead:
+        for (int i = 0; i < length; ++i)
+            data[i] = mem[(address + i) & 0xFFFF];
+        done.data = data;
+        break;
+    case HostControl:
+        if (length > 0)
+            lastHostControl = data[0];
+        done.data = data;
+        break;
+    default: return;
+    }
+    executed.push_back(done);
+    pollsLeft = pollsUntilDone;
+    state = pollsLeft > 0 ? State::Working : State::Done;
+}
+
+void SimEncoder::mailboxWrite(int address, const uint8_t* bytes, int count)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    switch (address) {
+    case host_mailbox::Command:
+        std::copy(bytes, bytes + std::min(count, 4), command.begin());
+        state = State::Active;
+        break;
+    case host_mailbox::Data: std::copy(bytes, bytes + std::min(count, 8), data.begin()); break;
+    case host_mailbox::Trigger:
+        if (state == State::Active)
+            executeLocked();
+        break;
+    default: break;
+    }
+}
+
+void SimEncoder::mailboxRead(int address, uint8_t* bytes, int count)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::fill(bytes, bytes + count, 0);
+    if (address == host_mailbox::Command && count > 0)
+        bytes[0] = statusLocked();
+    else if (address == host_mailbox::Data)
+        std::copy(data.begin(), data.begin() + std::min(count, 8), bytes);
+}
+
+void SimEncoder::cardRegisterWrite(uint32_t reg, uint32_t value)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                          uint8_t(value >> 24)};
+    switch (reg) {
+    case kCardCommand:
+        std::copy(b, b + 4, command.begin());
+        state = State::Active;
+        break;
+    case kCardDataLow: std::copy(b, b + 4, data.begin()); break;
+    case kCardDataHigh: std::copy(b, b + 4, data.begin() + 4); break;
+    case kCardTrigger:
+        if (state == State::Active && std::equal(b, b + 4, command.begin()))
+            executeLocked();
+        break;
+    default: break;
+    }
+}
+
+uint32_t SimEncoder::cardRegisterRead(uint32_t reg)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    auto word = [&](int at) {
+        return data[at] | (uint32_t(data[at + 1]) << 8) | (uint32_t(data[at + 2]) << 16) |
+               (uint32_t(data[at + 3]) << 24);
+    };
+    switch (reg) {
+    case kCardCommand: return statusLocked();
+    case kCardDataLow: return word(0);
+    case kCardDataHigh: return word(4);
+    default: return 0;
+    }
+}
+
+std::vector<uint8_t> SimEncoder::memory(int address, int length) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<uint8_t> out(length);
+    for (int i = 0; i < length; ++i)
+        out[i] = mem[(address + i) & 0xFFFF];
+    return out;
+}
+
+uint8_t SimEncoder::memoryByte(int address) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return mem[address & 0xFFFF];
+}
+
+void SimEncoder::setMemory(int address, const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        mem[(address + i) & 0xFFFF] = bytes[i];
+}
+
+void SimEncoder::fillMemory(uint8_t value)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::fill(mem.begin(), mem.end(), value);
+}
+
+void SimEncoder::setFault(SimFault fault, bool on)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (on)
+        faults.insert(fault);
+    else
+        faults.erase(fault);
+}
+
+bool SimEncoder::hasFault(SimFault fault) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return faults.count(fault) > 0;
+}
+
+void SimEncoder::setPollsUntilDone(int polls)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    pollsUntilDone = polls;
+}
+
+std::vector<SimCommand> SimEncoder::commands() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return executed;
+}
+
+void SimEncoder::clearCommands()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    executed.clear();
+}
+
+int SimEncoder::hostControl() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return lastHostControl;
+}
+
+int SimEncoder::writesAt(int address) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return static_cast<int>(std::count_if(executed.begin(), executed.end(), [&](const SimCommand& c) {
+        return c.opcode == HostWrite && address >= c.address && address < c.address + c.length;
+    }));
+}
