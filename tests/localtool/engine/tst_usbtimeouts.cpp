@@ -1,0 +1,73 @@
+// The USB box's waits that run out: which end a transfer and which are only logged. Each costs
+// seconds of polling, so each path is covered once.
+
+#include "localtool/engine/externalmemory.h"
+#include "tests/localtool/engine/simdevice.h"
+#include "tests/support/logcapture.h"
+
+#include <QtTest>
+
+class TestUsbTimeouts : public QObject {
+    Q_OBJECT
+private slots:
+    void busyHostEndsAWriteButNotARead();
+    void silentDeviceReadStillSucceedsWithFill();
+    void busStatusTimeoutIsOnlyLogged();
+};
+
+void TestUsbTimeouts::busyHostEndsAWriteButNotARead()
+{
+    SimDevice dev(SimDevice::Usb);
+    dev.encoder->setFault(SimFault::HostBusy);
+    dev.encoder->setMemory(0x80, {0x11, 0x22});
+    ExternalMemory mem;
+    LogCapture log;
+    const uint8_t b = 1;
+    QVERIFY(!mem.write_to_external_memory(0x80, 1, &b));
+    QCOMPARE(log.lines(), QStringList{" wait for host free timeout!"});
+    QCOMPARE(dev.hardware.log.transfers(), 3 * 1500);
+
+    log.clear();
+    uint8_t out[2] = {};
+    QVERIFY(mem.read_from_external_memory(0x80, 2, out));
+    QCOMPARE(log.lines(), QStringList{" wait for host free timeout! "});
+    QCOMPARE(out[0], uint8_t(0x11));
+    QCOMPARE(out[1], uint8_t(0x22));
+}
+
+void TestUsbTimeouts::silentDeviceReadStillSucceedsWithFill()
+{
+    // The driver refuses every access: the status reads leave their zeroed buffers, so the
+    // free- and active-waits pass and the done-wait runs out; the data read fills nothing.
+    SimDevice dev(SimDevice::Usb);
+    dev.encoder->setFault(SimFault::QuerySupportedFails);
+    ExternalMemory mem;
+    LogCapture log;
+    uint8_t out[4] = {0, 0, 0, 0};
+    QVERIFY(mem.read_from_external_memory(0x10, 3, out));
+    QCOMPARE(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0}));
+    QStringList own = log.lines();
+    own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");
+    own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
+    QCOMPARE(own, QStringList{"wait for host work done timeout!"});
+    QCOMPARE(dev.hardware.log.transfers(), 0);
+}
+
+void TestUsbTimeouts::busStatusTimeoutIsOnlyLogged()
+{
+    SimDevice dev(SimDevice::Usb);
+    dev.encoder->setFault(SimFault::BusStatusNever55);
+    ExternalMemory mem;
+    LogCapture log;
+    const uint8_t b = 9;
+    QVERIFY(mem.write_to_external_memory(0x90, 1, &b));
+    QCOMPARE(log.lines(), QStringList{"check i2c bus status time out!!!"});
+    int busPolls = 0;
+    for (const auto& a : dev.accesses())
+        busPolls += a == "Get i2c 50:11 [00]";
+    QCOMPARE(busPolls, 5000);
+    QCOMPARE(dev.encoder->memoryByte(0x90), uint8_t(9));
+}
+
+QTEST_GUILESS_MAIN(TestUsbTimeouts)
+#include "tst_usbtimeouts.moc"
