@@ -101,14 +101,14 @@ public:
         return true;
     }
 
-    bool sendTo(uint16_t port, const QByteArray& bytes,
-                in_addr_t address = htonl(INADDR_LOOPBACK))
+    bool sendTo(uint16_t port, const QByteArray& bytes, in_addr_t address = htonl(INADDR_LOOPBACK))
     {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = address;
         to.sin_port = htons(port);
-        return ::sendto(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0,
+        return ::sendto(fd, static_cast<const void*>(bytes.constData()),
+                        static_cast<size_t>(bytes.size()), 0,
                         reinterpret_cast<const sockaddr*>(&to),
                         sizeof to) == static_cast<ssize_t>(bytes.size());
     }

@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-template <typename Code>
-QByteArray captureStdout(Code code)
+template <typename Code> QByteArray captureStdout(Code code)
 {
     std::fflush(stdout);
     FILE* sink = std::tmpfile();

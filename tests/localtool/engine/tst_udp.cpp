@@ -10,7 +10,8 @@
 
 #include <fcntl.h>
 
-namespace {
+namespace
+{
 
 constexpr int32_t kSendTimeoutUs = 500000;
 constexpr int32_t kReceiveTimeoutUs = 2000000; // returns as soon as a datagram is there
@@ -106,7 +107,9 @@ private slots:
         const SOCKET s = udp.handle();
         const uint16_t port = portOf(udp.localAddress());
 
-        const QByteArray printed = captureStdout([&] { QVERIFY(!udp.open("0.0.0.0", 0)); });
+        bool reopened = true;
+        const QByteArray printed = captureStdout([&] { reopened = udp.open("0.0.0.0", 0); });
+        QVERIFY(!reopened);
         QCOMPARE(printed, QByteArray());
         QCOMPARE(udp.handle(), s);
         QCOMPARE(portOf(udp.localAddress()), port);
@@ -176,8 +179,10 @@ private slots:
         char buffer[64];
         QElapsedTimer clock;
         clock.start();
+        int32_t got = -1;
         const QByteArray printed =
-            captureStdout([&] { QCOMPARE(udp.recv(buffer, sizeof buffer, 20000), 0); });
+            captureStdout([&] { got = udp.recv(buffer, sizeof buffer, 20000); });
+        QCOMPARE(got, 0);
         QVERIFY(clock.elapsed() >= 15);
         QCOMPARE(printed, QByteArray()); // a time-out is no error
     }
@@ -194,9 +199,11 @@ private slots:
         ::getsockname(holder, reinterpret_cast<sockaddr*>(&at), &length);
 
         UdpProbe udp;
+        bool opened = true;
         const QByteArray printed =
-            captureStdout([&] { QVERIFY(!udp.open("127.0.0.1", ntohs(at.sin_port))); });
+            captureStdout([&] { opened = udp.open("127.0.0.1", ntohs(at.sin_port)); });
         ::close(holder);
+        QVERIFY(!opened);
         QCOMPARE(printed, QByteArray("Socket error is:10048\n")); // WSAEADDRINUSE
         QVERIFY(!udp.isOpened());
         QVERIFY(!udp.connect("127.0.0.1", 9));
@@ -210,10 +217,11 @@ private slots:
         UdpProbe udp;
         QVERIFY(udp.open("127.0.0.1", 0));
         QVERIFY(udp.connect("127.0.0.1", peer.port()));
-        ::close(udp.handle()); // the handle goes bad under the sender
         int sent = 0;
-        const QByteArray printed =
-            captureStdout([&] { sent = udp.send("x", 1, kSendTimeoutUs); });
+        const QByteArray printed = captureStdout([&] {
+            ::close(udp.handle()); // the handle goes bad under the sender
+            sent = udp.send("x", 1, kSendTimeoutUs);
+        });
         udp.forgetHandle();
         QCOMPARE(sent, -1);
         QCOMPARE(printed, QByteArray("Socket error is:10038\n")); // WSAENOTSOCK
