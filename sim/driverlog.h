@@ -15,9 +15,9 @@ struct DriverAccess {
 
     Op op;
     Form form;
-    uint32_t reg = 0;   // register address, or the I2C device's register
-    uint32_t value = 0; // register value written or returned
-    uint8_t device = 0; // I2C device
+    uint32_t reg = 0;          // register address, or the I2C device's register
+    uint32_t value = 0;        // register value written or returned
+    uint8_t device = 0;        // I2C device
     std::vector<uint8_t> data; // I2C data written or returned
     bool succeeded = true;
 
@@ -26,7 +26,8 @@ struct DriverAccess {
     std::string text() const;
 };
 
-class DriverLog {
+class DriverLog
+{
 public:
     void add(DriverAccess access);
     std::vector<DriverAccess> accesses() const;

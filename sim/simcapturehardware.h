@@ -8,7 +8,8 @@
 #include "sim/simi2cbridge.h"
 #include "sim/simkspropertyset.h"
 
-class SimCaptureHardware {
+class SimCaptureHardware
+{
 public:
     static constexpr int kCardInputs = 4;
 

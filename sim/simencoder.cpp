@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kCardCommand = 0x4000;
 constexpr uint32_t kCardDataLow = 0x4004;
@@ -73,7 +74,8 @@ void SimEncoder::executeLocked()
             lastHostControl = data[0];
         done.data = data;
         break;
-    default: return;
+    default:
+        return;
     }
     executed.push_back(done);
     pollsLeft = pollsUntilDone;
@@ -88,12 +90,15 @@ void SimEncoder::mailboxWrite(int address, const uint8_t* bytes, int count)
         std::copy(bytes, bytes + std::min(count, 4), command.begin());
         state = State::Active;
         break;
-    case host_mailbox::Data: std::copy(bytes, bytes + std::min(count, 8), data.begin()); break;
+    case host_mailbox::Data:
+        std::copy(bytes, bytes + std::min(count, 8), data.begin());
+        break;
     case host_mailbox::Trigger:
         if (state == State::Active)
             executeLocked();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -117,13 +122,18 @@ void SimEncoder::cardRegisterWrite(uint32_t reg, uint32_t value)
         std::copy(b, b + 4, command.begin());
         state = State::Active;
         break;
-    case kCardDataLow: std::copy(b, b + 4, data.begin()); break;
-    case kCardDataHigh: std::copy(b, b + 4, data.begin() + 4); break;
+    case kCardDataLow:
+        std::copy(b, b + 4, data.begin());
+        break;
+    case kCardDataHigh:
+        std::copy(b, b + 4, data.begin() + 4);
+        break;
     case kCardTrigger:
         if (state == State::Active && std::equal(b, b + 4, command.begin()))
             executeLocked();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -135,10 +145,14 @@ uint32_t SimEncoder::cardRegisterRead(uint32_t reg)
                (uint32_t(data[at + 3]) << 24);
     };
     switch (reg) {
-    case kCardCommand: return statusLocked();
-    case kCardDataLow: return word(0);
-    case kCardDataHigh: return word(4);
-    default: return 0;
+    case kCardCommand:
+        return statusLocked();
+    case kCardDataLow:
+        return word(0);
+    case kCardDataHigh:
+        return word(4);
+    default:
+        return 0;
     }
 }
 
@@ -212,7 +226,8 @@ int SimEncoder::hostControl() const
 int SimEncoder::writesAt(int address) const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return static_cast<int>(std::count_if(executed.begin(), executed.end(), [&](const SimCommand& c) {
-        return c.opcode == HostWrite && address >= c.address && address < c.address + c.length;
-    }));
+    return static_cast<int>(
+        std::count_if(executed.begin(), executed.end(), [&](const SimCommand& c) {
+            return c.opcode == HostWrite && address >= c.address && address < c.address + c.length;
+        }));
 }

@@ -29,7 +29,8 @@ struct SimCommand {
     std::array<uint8_t, 8> data; // what was written, or what a read returned
 };
 
-class SimEncoder {
+class SimEncoder
+{
 public:
     static constexpr int kMemorySize = 0x10000;
 

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <mutex>
 
-class SimI2cBridge {
+class SimI2cBridge
+{
 public:
     explicit SimI2cBridge(SimEncoder& encoder) : encoder(encoder) {}
 

@@ -12,7 +12,8 @@
 
 #include <atomic>
 
-class SimKsPropertySet : public IKsPropertySet {
+class SimKsPropertySet : public IKsPropertySet
+{
 public:
     enum class Transport { CardRegisters, UsbBridge };
 

@@ -1,6 +1,7 @@
 #include "localtool/engine/advancedregistertable.h"
 
-namespace {
+namespace
+{
 
 int low16(int64_t v)
 {

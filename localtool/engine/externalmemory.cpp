@@ -11,7 +11,8 @@
 IKsPropertySet* ksPropertySet = nullptr;
 QMutex ksPropertyLock;
 
-namespace {
+namespace
+{
 
 // Poll counts and sleeps of the waits (milliseconds after each poll that does not match).
 constexpr int kCardStatePolls = 4000;
@@ -23,8 +24,7 @@ constexpr DWORD kUsbSleep = 2;
 constexpr int kBusStatusPolls = 5000;
 constexpr DWORD kBusStatusSleep = 1;
 
-template <typename Poll>
-bool pollUntil(int polls, DWORD sleepMs, Poll matches)
+template <typename Poll> bool pollUntil(int polls, DWORD sleepMs, Poll matches)
 {
     for (int i = 0; i < polls; ++i) {
         if (matches())
@@ -70,9 +70,12 @@ constexpr CardTexts kCardHostControl = {" wt error! (num == 0)  \n",
 const CardTexts& cardTexts(uint8_t opcode)
 {
     switch (opcode) {
-    case HostRead: return kCardRead;
-    case HostWrite: return kCardWrite;
-    default: return kCardHostControl;
+    case HostRead:
+        return kCardRead;
+    case HostWrite:
+        return kCardWrite;
+    default:
+        return kCardHostControl;
     }
 }
 
@@ -101,8 +104,8 @@ int ExternalMemory::ks_register_write(uint32_t address, uint32_t value)
     if (!ksPropertySet)
         return 0;
     DWORD support = 0;
-    if (FAILED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister,
-                                             KSPROPERTY_BDA_FLASH_PROGRAM, &support))) {
+    if (FAILED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM,
+                                             &support))) {
         qDebug("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
         return 0;
     }
@@ -138,8 +141,8 @@ int ExternalMemory::ks_i2c_write(uint8_t device, uint8_t reg, uint8_t count, con
     if (!ksPropertySet || count > kMaxCommandData)
         return 0;
     DWORD support = 0;
-    if (FAILED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister,
-                                             KSPROPERTY_BDA_FLASH_PROGRAM, &support))) {
+    if (FAILED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM,
+                                             &support))) {
         qDebug("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
         return 0;
     }
@@ -152,9 +155,8 @@ int ExternalMemory::ks_i2c_write(uint8_t device, uint8_t reg, uint8_t count, con
 
 bool ExternalMemory::direct_wait_for_host_state(int level)
 {
-    return pollUntil(kCardStatePolls, kCardStateSleep, [&] {
-        return int(ks_register_read(card_mailbox::Command) & 1) == level;
-    });
+    return pollUntil(kCardStatePolls, kCardStateSleep,
+                     [&] { return int(ks_register_read(card_mailbox::Command) & 1) == level; });
 }
 
 bool ExternalMemory::direct_wait_for_host_done()
@@ -285,8 +287,7 @@ bool ExternalMemory::write_to_external_memory(int address, uint8_t length, const
     return usb_command(HostWrite, address, source, length);
 }
 
-bool ExternalMemory::usb_command(uint8_t opcode, int address, const uint8_t* source,
-                                 uint8_t length)
+bool ExternalMemory::usb_command(uint8_t opcode, int address, const uint8_t* source, uint8_t length)
 {
     if (length > kMaxCommandData) {
         qDebug(" write_to_external_memory parameter error! [num >8]");
@@ -346,17 +347,23 @@ bool ExternalMemory::read_from_external_memory(int address, uint8_t length, uint
 bool ExternalMemory::single_read(int address, uint8_t* destination, uint8_t length)
 {
     switch (deviceType.load()) {
-    case DeviceCard4710: return direct_external_memory_rd(address, destination, length) == 1;
-    case DeviceModel2870: return read_from_external_memory(address, length, destination);
-    default: return false;
+    case DeviceCard4710:
+        return direct_external_memory_rd(address, destination, length) == 1;
+    case DeviceModel2870:
+        return read_from_external_memory(address, length, destination);
+    default:
+        return false;
     }
 }
 
 bool ExternalMemory::single_write(int address, const uint8_t* source, uint8_t length)
 {
     switch (deviceType.load()) {
-    case DeviceCard4710: return direct_external_memory_wt(address, source, length) == 1;
-    case DeviceModel2870: return write_to_external_memory(address, length, source);
-    default: return false;
+    case DeviceCard4710:
+        return direct_external_memory_wt(address, source, length) == 1;
+    case DeviceModel2870:
+        return write_to_external_memory(address, length, source);
+    default:
+        return false;
     }
 }

@@ -6,7 +6,8 @@
 #include "localtool/engine/externalmemory.h"
 #include "localtool/engine/workerthreadbase.h"
 
-class threadVek : public WorkerThreadBase {
+class threadVek : public WorkerThreadBase
+{
     Q_OBJECT
 public:
     threadVek() = default;

@@ -72,7 +72,8 @@ void WorkerThreadBase::write_encoder_block()
                                               values.data());
         break;
     }
-    default: break;
+    default:
+        break;
     }
 
     writeByte(ep::Mute, static_cast<uint8_t>(s.mute));
@@ -94,7 +95,8 @@ void WorkerThreadBase::write_program_name()
     // moves 8 bytes) reads only zeros from it.
     uint8_t name[16] = {};
     std::memcpy(name, encoderSettings.programName, ep::MaxProgramName);
-    const int n = static_cast<int>(strnlen(reinterpret_cast<const char*>(name), ep::MaxProgramName));
+    const int n =
+        static_cast<int>(strnlen(reinterpret_cast<const char*>(name), ep::MaxProgramName));
 
     for (int i = 0; i < n; ++i)
         qDebug("Pname: %c", name[i]);

@@ -1,6 +1,7 @@
 #include "tests/support/logcapture.h"
 
-namespace {
+namespace
+{
 QMutex captureMutex;
 QStringList captured;
 LogCapture* active = nullptr;

@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-class LogCapture {
+class LogCapture
+{
 public:
     LogCapture();
     ~LogCapture();

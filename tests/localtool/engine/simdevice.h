@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-class SimDevice {
+class SimDevice
+{
 public:
     enum Kind { Card, Usb };
 
     SimDevice(Kind kind, int input = 0)
     {
-        IKsPropertySet* set = kind == Card ? hardware.createCardPropertySet(input)
-                                           : hardware.createUsbPropertySet();
+        IKsPropertySet* set =
+            kind == Card ? hardware.createCardPropertySet(input) : hardware.createUsbPropertySet();
         QMutexLocker lock(&ksPropertyLock);
         ksPropertySet = set;
         deviceType = kind == Card ? DeviceCard4710 : DeviceModel2870;

@@ -7,7 +7,8 @@
 
 #include <QtTest>
 
-class TestCardTimeouts : public QObject {
+class TestCardTimeouts : public QObject
+{
     Q_OBJECT
 private slots:
     void activeTimeoutEndsAWriteAfterItsTrigger();

@@ -8,7 +8,8 @@
 
 using Texts = std::vector<std::string>;
 
-class TestCardTransport : public QObject {
+class TestCardTransport : public QObject
+{
     Q_OBJECT
 private slots:
     void writeIsSevenRegisterAccesses();

@@ -6,10 +6,12 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // Records the single transfers that the chunking asks for.
-class RecordingMemory : public ExternalMemoryBase {
+class RecordingMemory : public ExternalMemoryBase
+{
 public:
     QVector<QPair<int, int>> chunks; // (address, length)
     QVector<int> offsets;            // buffer offset of each chunk
@@ -39,7 +41,8 @@ using Chunks = QVector<QPair<int, int>>;
 
 } // namespace
 
-class TestChunkedTransfer : public QObject {
+class TestChunkedTransfer : public QObject
+{
     Q_OBJECT
 private slots:
     void chunking_data();

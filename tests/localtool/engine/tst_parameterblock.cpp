@@ -12,7 +12,8 @@ using Values = std::array<int, kAdvancedRegisterCount>;
 Q_DECLARE_METATYPE(Values)
 Q_DECLARE_METATYPE(AdvancedSettings)
 
-class TestParameterBlock : public QObject {
+class TestParameterBlock : public QObject
+{
     Q_OBJECT
 private slots:
     void registerValues_data();
@@ -37,8 +38,8 @@ void TestParameterBlock::registerValues_data()
         << AdvancedSettings{ProfileHigh, 40, 1920, 1080, 5001, 30}
         << Values{296, 1920, 1080, 12502, 10002, 5001, 2500, 17503, 0, 60, 1};
     QTest::newRow("18000 fits") << AdvancedSettings{ProfileHigh, 42, 1920, 1080, 18000, 60}
-                                << Values{298, 1920, 1080, 45000, 36000, 18000, 9000, 63000, 0,
-                                          120, 1};
+                                << Values{298,  1920,  1080, 45000, 36000, 18000,
+                                          9000, 63000, 0,    120,   1};
     // 20000 * 3.5 = 70000 and 20000 * 2.5 = 50000 keep their low 16 bits.
     QTest::newRow("above 18724 wraps")
         << AdvancedSettings{ProfileHigh, 42, 1920, 1080, 20000, 60}
@@ -61,10 +62,10 @@ void TestParameterBlock::readBack_data()
     QTest::newRow("High 4.1") << Values{297, 1280, 720, 0, 0, 5000, 0, 0, 0, 120, 0} << 0 << 41
                               << 60;
     QTest::newRow("Main 3") << Values{542, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0} << 1 << 30 << 25;
-    QTest::newRow("512 reads as High") << Values{512, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << 0 << 256
-                                       << 0;
-    QTest::newRow("odd rate rounds down") << Values{296, 0, 0, 0, 0, 0, 0, 0, 0, 121, 0} << 0
-                                          << 40 << 60;
+    QTest::newRow("512 reads as High")
+        << Values{512, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << 0 << 256 << 0;
+    QTest::newRow("odd rate rounds down")
+        << Values{296, 0, 0, 0, 0, 0, 0, 0, 0, 121, 0} << 0 << 40 << 60;
 }
 
 void TestParameterBlock::readBack()
@@ -91,14 +92,12 @@ void TestParameterBlock::tableLandsBigEndianInTheInputsBlock()
         LogCapture log;
         const Values values =
             advancedRegisterValues(AdvancedSettings{ProfileHigh, 41, 1280, 720, 5000, 60});
-        mem.write_register_table(kAdvancedRegisterCount, kAdvancedRegisters.data(),
-                                 values.data());
+        mem.write_register_table(kAdvancedRegisterCount, kAdvancedRegisters.data(), values.data());
 
         const int base = encoder_parameter::base(input) + encoder_parameter::RegisterTable;
-        QCOMPARE(dev.encoder->memory(base, 8), (std::vector<uint8_t>{0x15, 0x26, 0x01, 0x29, 0x15,
-                                                                      0x2C, 0x05, 0x00}));
-        QCOMPARE(dev.encoder->memory(base + 40, 4),
-                 (std::vector<uint8_t>{0x15, 0x88, 0x00, 0x01}));
+        QCOMPARE(dev.encoder->memory(base, 8),
+                 (std::vector<uint8_t>{0x15, 0x26, 0x01, 0x29, 0x15, 0x2C, 0x05, 0x00}));
+        QCOMPARE(dev.encoder->memory(base + 40, 4), (std::vector<uint8_t>{0x15, 0x88, 0x00, 0x01}));
         QCOMPARE(log.lines().size(), kAdvancedRegisterCount);
         QCOMPARE(log.lines().first(), QString("addr:1526  data:0129"));
         QCOMPARE(log.lines().last(), QString("addr:1588  data:0001"));

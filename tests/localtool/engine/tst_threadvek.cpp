@@ -13,7 +13,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 struct Write {
     int address;
@@ -26,7 +27,8 @@ std::vector<Write> writesOf(const SimEncoder& encoder)
     std::vector<Write> out;
     for (const SimCommand& c : encoder.commands())
         if (c.opcode == HostWrite)
-            out.push_back({c.address, std::vector<uint8_t>(c.data.begin(), c.data.begin() + c.length)});
+            out.push_back(
+                {c.address, std::vector<uint8_t>(c.data.begin(), c.data.begin() + c.length)});
     return out;
 }
 
@@ -61,7 +63,8 @@ void setDefaults(uint8_t mode, const char* name)
 }
 
 // Runs a worker for one test and stops it at the end.
-class Worker {
+class Worker
+{
 public:
     Worker()
     {
@@ -100,7 +103,8 @@ QList<int> codesOf(const QSignalSpy& spy)
 
 Q_DECLARE_METATYPE(std::vector<Write>)
 
-class TestThreadVek : public QObject {
+class TestThreadVek : public QObject
+{
     Q_OBJECT
 private slots:
     void init() { captureState.limitMode = LimitNone; }
@@ -129,8 +133,8 @@ void TestThreadVek::autoApplyOnCardInputTwo()
     QCOMPARE(codesOf(spy), (QList<int>{MsgConfiguring, MsgDone, MsgSuccess}));
 
     const auto writes = writesOf(*dev.encoder);
-    const std::vector<int> expected = {276, 277, 278, 274, 275, 352, 352, 353, 354, 355,
-                                       271, 368, 0xFF88};
+    const std::vector<int> expected = {276, 277, 278, 274, 275, 352,   352,
+                                       353, 354, 355, 271, 368, 0xFF88};
     QCOMPARE(addressesOf(writes), expected);
     QCOMPARE(writes[0].data, std::vector<uint8_t>{1});
     QCOMPARE(writes[1].data, std::vector<uint8_t>{0});
@@ -139,7 +143,8 @@ void TestThreadVek::autoApplyOnCardInputTwo()
     QCOMPARE(writes[4].data, std::vector<uint8_t>{3});
     QCOMPARE(writes[5].data, (std::vector<uint8_t>{'c', 'a', 'm'}));
     QCOMPARE(writes[10].data, std::vector<uint8_t>{44}); // 300 keeps its low 8 bits
-    QCOMPARE(writes[11].data, (std::vector<uint8_t>{0x10, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x02}));
+    QCOMPARE(writes[11].data,
+             (std::vector<uint8_t>{0x10, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x02}));
     QCOMPARE(writes[12].data, std::vector<uint8_t>{0});
 }
 
@@ -167,8 +172,8 @@ void TestThreadVek::programNames_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<std::vector<Write>>("expected");
-    std::vector<Write> ten = {{18, {0x60}}, {19, {10}}, {96, {'0', '1'}},
-                              {98, {'2', '3', '4', '5', '6', '7', '8', '9'}}};
+    std::vector<Write> ten = {
+        {18, {0x60}}, {19, {10}}, {96, {'0', '1'}}, {98, {'2', '3', '4', '5', '6', '7', '8', '9'}}};
     for (int i = 0; i < 10; ++i)
         ten.push_back({96 + i, {uint8_t('0' + i)}});
     ten.push_back({106, {0}});

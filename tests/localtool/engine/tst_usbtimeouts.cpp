@@ -7,7 +7,8 @@
 
 #include <QtTest>
 
-class TestUsbTimeouts : public QObject {
+class TestUsbTimeouts : public QObject
+{
     Q_OBJECT
 private slots:
     void busyHostEndsAWriteButNotARead();

@@ -8,7 +8,8 @@
 
 using Texts = std::vector<std::string>;
 
-namespace {
+namespace
+{
 
 // The three accesses of a bridge mailbox write and of a mailbox read.
 Texts mailboxWrite(const std::string& address, const std::string& data)
@@ -31,7 +32,8 @@ Texts join(std::initializer_list<Texts> parts)
 
 } // namespace
 
-class TestUsbTransport : public QObject {
+class TestUsbTransport : public QObject
+{
     Q_OBJECT
 private slots:
     void writeRunsTheFourPhasesAndTheBusWait();
@@ -48,13 +50,13 @@ void TestUsbTransport::writeRunsTheFourPhasesAndTheBusWait()
     const uint8_t data[2] = {0x12, 0x34};
     QVERIFY(mem.write_to_external_memory(0x0017, 2, data));
     const Texts expected = join({
-        mailboxRead("40 00", "01"),                         // free: bit 2 clear
-        mailboxWrite("40 08", "12 34"),                     // data
-        mailboxWrite("40 00", "30 02 00 17"),               // command
-        mailboxRead("40 00", "00 00 00 00 00 00 00 00"),    // active
-        mailboxWrite("40 10", "30"),                        // trigger
-        {"Get i2c 50:11 [55]"},                             // bus status
-        mailboxRead("40 00", "01 00 00 00 00 00 00 00"),    // done
+        mailboxRead("40 00", "01"),                      // free: bit 2 clear
+        mailboxWrite("40 08", "12 34"),                  // data
+        mailboxWrite("40 00", "30 02 00 17"),            // command
+        mailboxRead("40 00", "00 00 00 00 00 00 00 00"), // active
+        mailboxWrite("40 10", "30"),                     // trigger
+        {"Get i2c 50:11 [55]"},                          // bus status
+        mailboxRead("40 00", "01 00 00 00 00 00 00 00"), // done
     });
     QCOMPARE(dev.accesses(), expected);
     QCOMPARE(dev.encoder->memory(0x17, 2), (std::vector<uint8_t>{0x12, 0x34}));
