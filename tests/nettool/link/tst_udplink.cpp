@@ -1,0 +1,321 @@
+// The UDP register link: the access handshake, the release, and single register exchanges,
+// checked on the wire against the simulated encoder.
+
+#include "localtool/engine/hostcommand.h"
+#include "nettool/link/externalmemory.h"
+#include "nettool/link/netregisters.h"
+#include "nettool/link/udplink.h"
+#include "tests/nettool/link/linkedencoder.h"
+#include "tests/support/logcapture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QtTest>
+#include <fcntl.h>
+
+using Bytes = std::vector<uint8_t>;
+Q_DECLARE_METATYPE(Bytes)
+
+namespace
+{
+
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+bool isOpenDescriptor(int fd)
+{
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+// A 64-byte packet: the 4 header bytes, then `data` from byte 4, then zeros.
+Bytes packet(Bytes header, const Bytes& data = {})
+{
+    Bytes p(kReg64PacketSize, 0);
+    std::copy(header.begin(), header.end(), p.begin());
+    std::copy(data.begin(), data.end(), p.begin() + 4);
+    return p;
+}
+
+const Bytes kAccessRead = {0xC0, 0x00, 0xFF, 0xF5};
+const Bytes kAnswer(accessAnswer.begin(), accessAnswer.end());
+
+} // namespace
+
+class TestUdpLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void handshakeIsAWriteThenAReadOfTheAccessRegister();
+    void handshakeLooksForTheAnswerInOrder_data();
+    void handshakeLooksForTheAnswerInOrder();
+    void silentEncoderCostsOneReceiveTimeout();
+
+    void releaseOfNoLinkSendsNothing_data();
+    void releaseOfNoLinkSendsNothing();
+    void releaseSendsTheReleasePacketAndCloses();
+
+    void readCopiesTheAskedBytes_data();
+    void readCopiesTheAskedBytes();
+    void writeCarriesItsDataFromByte4();
+    void replyFromAnotherAddressFailsTheExchange();
+    void noLinkSendsNothing();
+    void aimLinkTakesTheInetAddrRules();
+};
+
+void TestUdpLink::cleanup()
+{
+    deviceType = DeviceNone;
+    udp_link.socket = drop_device(int(udp_link.socket.load()));
+}
+
+void TestUdpLink::handshakeIsAWriteThenAReadOfTheAccessRegister()
+{
+    NetEncoderSim sim;
+    QVERIFY(sim.start());
+    LogCapture log;
+    const int starts = WSAStartCount();
+
+    udp_link.socket = get_right_to_use("127.0.0.1", sim.controlPort());
+    QVERIFY(udp_link.isOpen());
+    QVERIFY(log.contains("Getting right to use is successful"));
+    QCOMPARE(WSAStartCount(), starts + 1);
+    QCOMPARE(ntohs(udp_link.destination.sin_port), sim.controlPort());
+    QCOMPARE(udp_link.destination.sin_addr.s_addr, inet_addr("127.0.0.1"));
+
+    const auto requests = sim.requests();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[0].bytes, packet({0x00, 0x00, 0xFF, 0xF5}));
+    QCOMPARE(requests[1].bytes, packet(kAccessRead));
+    // Both go out on the one new socket.
+    QCOMPARE(requests[0].fromPort, requests[1].fromPort);
+}
+
+void TestUdpLink::handshakeLooksForTheAnswerInOrder_data()
+{
+    const Bytes& a = kAnswer;
+    QTest::addColumn<Bytes>("reply");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("answer as the data bytes") << packet(kAccessRead, a) << true;
+    QTest::newRow("other bytes between")
+        << packet({a[0], 0x11, a[1], a[2]}, {0x22, a[3], a[4], a[5], 0x33, a[6], a[7], 0x44})
+        << true;
+    QTest::newRow("first 7 only") << packet(kAccessRead, Bytes(a.begin(), a.begin() + 7)) << false;
+    QTest::newRow("two swapped") << packet(kAccessRead,
+                                           {a[0], a[1], a[2], a[4], a[3], a[5], a[6], a[7]})
+                                 << false;
+    Bytes late = packet(kAccessRead, {0x00, a[0], a[1], a[2], a[3], a[4], a[5], a[6]});
+    late[12] = a[7];
+    QTest::newRow("last byte at 12") << late << false;
+    QTest::newRow("short reply holding all 8") << a << true;
+    QTest::newRow("short reply of 7") << Bytes(a.begin(), a.begin() + 7) << false;
+}
+
+void TestUdpLink::handshakeLooksForTheAnswerInOrder()
+{
+    QFETCH(Bytes, reply);
+    QFETCH(bool, accepted);
+    NetEncoderSim sim;
+    sim.setReadReply(net_register::Access, reply);
+    QVERIFY(sim.start());
+    LogCapture log;
+    const int starts = WSAStartCount();
+    const int descriptors = openDescriptors();
+
+    udp_link.socket = get_right_to_use("127.0.0.1", sim.controlPort());
+
+    QCOMPARE(udp_link.isOpen(), accepted);
+    QCOMPARE(sim.requests().size(), size_t(2));
+    if (accepted) {
+        QVERIFY(log.contains("Getting right to use is successful"));
+        QCOMPARE(WSAStartCount(), starts + 1);
+    } else {
+        QCOMPARE(udp_link.socket.load(), 0u);
+        QVERIFY(log.contains("Getting right to use is failed "));
+        // Nothing stays open of the attempt.
+        QCOMPARE(WSAStartCount(), starts);
+        QCOMPARE(openDescriptors(), descriptors);
+    }
+}
+
+void TestUdpLink::silentEncoderCostsOneReceiveTimeout()
+{
+    NetEncoderSim sim;
+    sim.setFault(NetFault::Silent);
+    QVERIFY(sim.start());
+    LogCapture log;
+    const int starts = WSAStartCount();
+    const int descriptors = openDescriptors();
+
+    QElapsedTimer clock;
+    clock.start();
+    udp_link.socket = get_right_to_use("127.0.0.1", sim.controlPort());
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(udp_link.socket.load(), 0u);
+    QCOMPARE(log.lines(), QStringList{"recvfrom1 time out"});
+    QVERIFY2(elapsed >= 4900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(sim.requests().size(), size_t(1));
+    QCOMPARE(WSAStartCount(), starts);
+    QCOMPARE(openDescriptors(), descriptors);
+}
+
+void TestUdpLink::releaseOfNoLinkSendsNothing_data()
+{
+    QTest::addColumn<int>("socket");
+    QTest::newRow("0") << 0;
+    QTest::newRow("1") << 1;
+    QTest::newRow("2") << 2;
+}
+
+void TestUdpLink::releaseOfNoLinkSendsNothing()
+{
+    QFETCH(int, socket);
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    const int starts = WSAStartCount();
+    QCOMPARE(release_device(socket), socket);
+    QVERIFY(encoder.sim.requests().empty());
+    QCOMPARE(WSAStartCount(), starts);
+    QVERIFY(udp_link.isOpen());
+}
+
+void TestUdpLink::releaseSendsTheReleasePacketAndCloses()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    const int starts = WSAStartCount();
+    const int s = int(udp_link.socket.load());
+
+    LogCapture log;
+    udp_link.socket = release_device(s);
+
+    QCOMPARE(udp_link.socket.load(), 0u);
+    const auto requests = encoder.sim.requests();
+    QCOMPARE(requests.size(), size_t(1));
+    QCOMPARE(requests[0].bytes, packet({0x00, 0x00, 0xFF, 0xFA}));
+    QVERIFY(log.lines().isEmpty());
+    QCOMPARE(WSAStartCount(), starts - 1);
+    QVERIFY(!isOpenDescriptor(s));
+}
+
+void TestUdpLink::readCopiesTheAskedBytes_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("copied");
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("3") << 3 << 3;
+    QTest::newRow("8") << 8 << 8;
+    QTest::newRow("12") << 12 << 8;
+}
+
+void TestUdpLink::readCopiesTheAskedBytes()
+{
+    QFETCH(int, length);
+    QFETCH(int, copied);
+    LinkedEncoder encoder;
+    // Bytes 0 to 63 of the reply numbered 0x40 to 0x7F.
+    Bytes reply(kReg64PacketSize);
+    for (int i = 0; i < kReg64PacketSize; ++i)
+        reply[i] = uint8_t(0x40 + i);
+    encoder.sim.setReadReply(0x1234, reply);
+    QVERIFY(encoder.connect());
+
+    uint8_t out[16];
+    std::memset(out, 0xEE, sizeof out);
+    QMutexLocker lock(&udpLinkLock);
+    ExternalMemory().udp_REG64_rd(0x1234, uint8_t(length), out);
+
+    QCOMPARE(encoder.packets(), QStringList{"rd 1234"});
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(out[i], i < copied ? uint8_t(0x44 + i) : uint8_t(0xEE));
+}
+
+void TestUdpLink::writeCarriesItsDataFromByte4()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    QMutexLocker lock(&udpLinkLock);
+    ExternalMemory memory;
+    const uint8_t on = 0xFF;
+    memory.udp_REG64_wt(net_register::ModuleReset, 1, &on);
+    const uint8_t eight[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    memory.udp_REG64_wt(0x04000008, 8, eight);
+
+    const auto requests = encoder.sim.requests();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[0].bytes, packet({0x00, 0x00, 0x80, 0x30}, {0xFF}));
+    QCOMPARE(requests[1].bytes, packet({0x04, 0x00, 0x00, 0x08}, {1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+void TestUdpLink::replyFromAnotherAddressFailsTheExchange()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    encoder.sim.setFault(NetFault::ReplyFromSecondAddress);
+    const sockaddr_in before = udp_link.destination;
+    LogCapture log;
+
+    uint8_t out[8];
+    std::memset(out, 0xEE, sizeof out);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QMutexLocker lock(&udpLinkLock);
+        ExternalMemory memory;
+        memory.udp_REG64_rd(host_mailbox::Command, 8, out);
+        const uint8_t byte = 1;
+        memory.udp_REG64_wt(host_mailbox::Trigger, 1, &byte);
+    }
+    // The foreign datagram ends the exchange at once, not after the time-out.
+    QVERIFY(clock.elapsed() < 2500);
+    QCOMPARE(log.lines(),
+             (QStringList{"udp_REG64_rd:recvfrom3 time out", "udp_REG64_wt:recvfrom time out"}));
+    QCOMPARE(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(8, 0xEE));
+    QCOMPARE(udp_link.destination.sin_addr.s_addr, before.sin_addr.s_addr);
+    QCOMPARE(udp_link.destination.sin_port, before.sin_port);
+
+    // The handshake keeps the same rule.
+    log.clear();
+    QCOMPARE(get_right_to_use("127.0.0.1", encoder.sim.controlPort()), 0);
+    QCOMPARE(log.lines(), QStringList{"recvfrom1 time out"});
+}
+
+void TestUdpLink::noLinkSendsNothing()
+{
+    NetEncoderSim sim;
+    QVERIFY(sim.start());
+    udp_link.destination.sin_family = AF_INET;
+    udp_link.destination.sin_port = htons(sim.controlPort());
+    udp_link.destination.sin_addr.s_addr = inet_addr("127.0.0.1");
+    udp_link.socket = 0;
+    LogCapture log;
+
+    uint8_t out[8] = {};
+    QMutexLocker lock(&udpLinkLock);
+    ExternalMemory memory;
+    memory.udp_REG64_rd(host_mailbox::Command, 8, out);
+    memory.udp_REG64_wt(host_mailbox::Trigger, 1, out);
+
+    QCOMPARE(log.lines(),
+             (QStringList{"udp_REG64_rd:sendto time out", "udp_REG64_wt:sendto time out"}));
+    QVERIFY(sim.requests().empty());
+}
+
+void TestUdpLink::aimLinkTakesTheInetAddrRules()
+{
+    aim_link("127.0.0.9", 0x12345);
+    QCOMPARE(udp_link.destination.sin_addr.s_addr, inet_addr("127.0.0.9"));
+    QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(0x2345));
+    for (const char* text : {"", "no address", "127.0.0.1:8000", "1.2.3.4.5"}) {
+        aim_link(text, 8000);
+        QCOMPARE(udp_link.destination.sin_addr.s_addr, in_addr_t(INADDR_NONE));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestUdpLink)
+#include "tst_udplink.moc"
