@@ -16,6 +16,13 @@ bool isMulticast(in_addr_t address)
     return (ntohl(address) & 0xF0000000u) == 0xE0000000u;
 }
 
+// Options that take an int (a DWORD in Windows Sockets).
+bool setIntOption(SOCKET s, int level, int name, int value)
+{
+    return setsockopt(s, level, name, reinterpret_cast<const char*>(&value), sizeof value) !=
+           SOCKET_ERROR;
+}
+
 } // namespace
 
 Udp::Udp(int32_t maxPacketSize) : Socket(maxPacketSize), connected(0) {}
@@ -44,23 +51,10 @@ bool Udp::open(const std::string& localIp, int32_t port)
         reportError();
         return false;
     }
-    const int bufferBytes = kSocketBufferBytes;
-    if (setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bufferBytes),
-                   sizeof bufferBytes) == SOCKET_ERROR ||
-        setsockopt(sock, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bufferBytes),
-                   sizeof bufferBytes) == SOCKET_ERROR) {
-        reportError();
-        return false;
-    }
-    const int reuse = 1;
-    if (setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
-                   sizeof reuse) == SOCKET_ERROR) {
-        reportError();
-        return false;
-    }
-    const int ttl = kMulticastTtl;
-    if (setsockopt(sock, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&ttl),
-                   sizeof ttl) == SOCKET_ERROR) {
+    if (!setIntOption(sock, SOL_SOCKET, SO_RCVBUF, kSocketBufferBytes) ||
+        !setIntOption(sock, SOL_SOCKET, SO_SNDBUF, kSocketBufferBytes) ||
+        !setIntOption(sock, SOL_SOCKET, SO_REUSEADDR, 1) ||
+        !setIntOption(sock, IPPROTO_IP, IP_MULTICAST_TTL, kMulticastTtl)) {
         reportError();
         return false;
     }
@@ -130,16 +124,11 @@ bool Udp::setupDestination(const char* ip)
         return false;
     const in_addr_t address = inet_addr(ip);
     if (isMulticast(address)) {
-        const int loop = 1;
-        if (setsockopt(sock, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&loop),
-                       sizeof loop) == SOCKET_ERROR) {
-            reportError();
-            return false;
-        }
         ip_mreq membership;
         membership.imr_multiaddr.s_addr = address;
         membership.imr_interface.s_addr = htonl(INADDR_ANY);
-        if (setsockopt(sock, IPPROTO_IP, IP_ADD_MEMBERSHIP,
+        if (!setIntOption(sock, IPPROTO_IP, IP_MULTICAST_LOOP, 1) ||
+            setsockopt(sock, IPPROTO_IP, IP_ADD_MEMBERSHIP,
                        reinterpret_cast<const char*>(&membership),
                        sizeof membership) == SOCKET_ERROR) {
             reportError();
@@ -147,9 +136,7 @@ bool Udp::setupDestination(const char* ip)
         }
     }
     if (address == INADDR_NONE) {
-        const int broadcast = 1;
-        if (setsockopt(sock, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&broadcast),
-                       sizeof broadcast) == SOCKET_ERROR) {
+        if (!setIntOption(sock, SOL_SOCKET, SO_BROADCAST, 1)) {
             reportError();
             return false;
         }

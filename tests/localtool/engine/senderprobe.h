@@ -31,6 +31,20 @@ public:
     const Buffer& assembly() const { return packet; }
 };
 
+// Time-outs of the sends and receives in the tests, and of the peer's waits.
+inline constexpr int32_t kSendTimeoutUs = 500000;
+inline constexpr int32_t kReceiveTimeoutUs = 2000000; // returns as soon as a datagram is there
+inline constexpr int kPeerWaitMs = 2000;
+
+// Bytes that differ from datagram to datagram by `seed`.
+inline QByteArray pattern(int size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i * 13);
+    return bytes;
+}
+
 inline uint16_t portOf(const sockaddr_in& address)
 {
     return ntohs(address.sin_port);

@@ -9,18 +9,6 @@
 namespace
 {
 
-constexpr int32_t kSendTimeoutUs = 500000;
-constexpr int32_t kReceiveTimeoutUs = 2000000; // returns as soon as a datagram is there
-constexpr int kPeerWaitMs = 2000;
-
-QByteArray pattern(int size, char seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + i * 13);
-    return bytes;
-}
-
 uint16_t sequenceOf(const QByteArray& datagram)
 {
     return static_cast<uint16_t>((uint8_t(datagram[2]) << 8) | uint8_t(datagram[3]));

@@ -17,10 +17,6 @@
 namespace
 {
 
-constexpr int32_t kSendTimeoutUs = 500000;
-constexpr int32_t kReceiveTimeoutUs = 2000000; // returns as soon as a datagram is there
-constexpr int kPeerWaitMs = 2000;
-
 enum class Isolation { NotPermitted, Failed, Ready };
 Isolation isolation = Isolation::NotPermitted;
 QByteArray isolationProblem;

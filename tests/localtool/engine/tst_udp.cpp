@@ -10,23 +10,6 @@
 
 #include <fcntl.h>
 
-namespace
-{
-
-constexpr int32_t kSendTimeoutUs = 500000;
-constexpr int32_t kReceiveTimeoutUs = 2000000; // returns as soon as a datagram is there
-constexpr int kPeerWaitMs = 2000;
-
-QByteArray pattern(int size, char seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + i * 7);
-    return bytes;
-}
-
-} // namespace
-
 class TestUdp : public QObject
 {
     Q_OBJECT
