@@ -1,5 +1,5 @@
 #pragma once
-// Runs a piece of code with standard output going to a temporary file and returns what it
+// Runs some code with standard output going to a temporary file and returns what it
 // printed. Only the code inside is captured, so that QtTest's own messages stay visible.
 
 #include <QByteArray>
