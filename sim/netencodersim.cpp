@@ -224,26 +224,23 @@ void NetEncoderSim::handleControl()
         silent = faults.count(NetFault::Silent) > 0;
         fromSecond = faults.count(NetFault::ReplyFromSecondAddress) > 0;
     }
+    // The module takes its new identity once the pulse has ended and its reply is out.
+    bool move = false;
+    if (request.reg() == net_register::ModuleReset && !request.isRead()) {
+        const uint8_t level = request.data()[0];
+        std::lock_guard<std::mutex> guard(lock);
+        if (level == 0xFF) {
+            resetHeld = true;
+        } else if (level == 0x00 && resetHeld) {
+            resetHeld = false;
+            move = true;
+        }
+    }
     const std::vector<uint8_t> reply = answer(request);
     if (!silent && !reply.empty()) {
         const sockaddr_in to = socketAddress(request.fromAddress, request.fromPort);
         ::sendto(fromSecond ? secondFd : controlFd, reply.data(), reply.size(), 0,
                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-    // The module takes its new identity once the pulse has ended and its reply is out.
-    bool move = false;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (request.reg() == net_register::ModuleReset && !request.isRead()) {
-            const uint8_t level = request.bytes.size() > 4 ? request.bytes[4] : 0;
-            if (level == 0xFF) {
-                resetHeld = true;
-            } else if (level == 0x00 && resetHeld) {
-                resetHeld = false;
-                ++completedResets;
-                move = true;
-            }
-        }
     }
     if (move)
         moveControlSocket();
@@ -308,11 +305,12 @@ void NetEncoderSim::moveControlSocket()
     const uint16_t port =
         uint16_t(identity[local_parameter::Port] << 8 | identity[local_parameter::Port + 1]);
     const int fd = boundSocket(address, port, false);
+    std::lock_guard<std::mutex> guard(lock);
+    ++completedResets;
     if (fd < 0)
         return; // it keeps listening where it was
     closeFd(controlFd);
     controlFd = fd;
-    std::lock_guard<std::mutex> guard(lock);
     boundAddress = address;
     boundPort = localPort(fd);
 }

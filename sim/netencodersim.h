@@ -69,7 +69,8 @@ public:
     // requests() of the control socket as NetRequest::text lines.
     std::vector<std::string> requestTexts() const;
     void clearRequests();
-    // Completed reset pulses (0xFF then 0x00 at 0x8030).
+    // Completed reset pulses (0xFF then 0x00 at 0x8030). Counted once the control socket has
+    // moved to the address and port of Local_parameter (or stayed, when it could not bind).
     int resets() const;
 
     SimEncoder& encoder() { return sim; }

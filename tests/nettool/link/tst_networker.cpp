@@ -1,0 +1,268 @@
+// The network worker: its command loop and the streaming, IP and encoder applies, checked by
+// the commands that reached the simulated encoder's processor and by the status codes.
+
+#include "localtool/engine/encodersettings.h"
+#include "localtool/engine/workercommand.h"
+#include "nettool/link/networkparameter.h"
+#include "nettool/link/networkworkercommand.h"
+#include "nettool/link/threadvek.h"
+#include "tests/nettool/link/linkedencoder.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/testwait.h"
+
+#include <QMetaMethod>
+#include <QtTest>
+
+using Bytes = std::vector<uint8_t>;
+
+namespace
+{
+
+// The worker thread running for one test; it collects the status codes on the test's thread.
+class RunningWorker
+{
+public:
+    explicit RunningWorker(QObject* context)
+    {
+        QObject::connect(&worker, &threadVek::sendMsg, context,
+                         [this](Msg* g) { codes << g->code; });
+        worker.start();
+    }
+    ~RunningWorker()
+    {
+        workerShutdown = 1;
+        worker.wait();
+        workerCommand = CmdIdle;
+    }
+    // Posts `command` as the dialog does after its busy test found CmdIdle.
+    void post(uint8_t command) { workerCommand.store(command, std::memory_order_release); }
+
+    threadVek worker;
+    QList<int> codes;
+};
+
+const QList<int> kApplyCodes = {MsgConfiguring, MsgDone, MsgSuccess};
+
+// The block writes of an Auto apply with program "HDMI", number 3, PIDs 0x102/0x103/0x104/
+// 0x105, muted, audio line in at rate index 2.
+const QStringList kAutoApply = {"W 0014 01",
+                                "W 0015 00",
+                                "W 0016 01",
+                                "W 0012 60",
+                                "W 0013 04",
+                                "W 0060 48 44 4d 49",
+                                "W 0060 48",
+                                "W 0061 44",
+                                "W 0062 4d",
+                                "W 0063 49",
+                                "W 0064 00",
+                                "W 000f 03",
+                                "W 0070 01 02 01 03 01 04 01 05",
+                                "W 0017 01 02"};
+
+void fillAutoSettings()
+{
+    EncoderSettings& s = encoderSettings;
+    s.mode = ModeAuto;
+    s.preset = 0;
+    s.setProgramName("HDMI");
+    s.programNumber = 3;
+    s.pmtPid = 0x102;
+    s.pcrPid = 0x103;
+    s.videoPid = 0x104;
+    s.audioPid = 0x105;
+    s.mute = 1;
+    s.audioInput = 1;
+    s.audioRateIndex = 2;
+}
+
+} // namespace
+
+class TestNetWorker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void metaObjectHasSendMsgThenSendIp();
+    void streamApplyWritesSelectProgramAndCommit();
+    void ipApplyWritesLocalParameterWithoutCommit();
+    void encoderApply_data();
+    void encoderApply();
+    void noEncoderApplySendsNothing();
+    void unknownCommandsAreResetWithoutAction_data();
+    void unknownCommandsAreResetWithoutAction();
+    void commandStoredDuringAnApplyRunsNext();
+};
+
+void TestNetWorker::init()
+{
+    workerCommand = CmdIdle;
+    loadDefaultsPending = 0;
+    protocolSelect = 0;
+    std::memset(rtp_program, 0, sizeof rtp_program);
+    std::memset(Local_parameter, 0, sizeof Local_parameter);
+}
+
+void TestNetWorker::metaObjectHasSendMsgThenSendIp()
+{
+    threadVek worker;
+    const QMetaObject* meta = worker.metaObject();
+    QCOMPARE(meta->className(), "threadVek");
+    QCOMPARE(meta->methodCount() - meta->superClass()->methodCount(), 1);
+    const int msg = meta->indexOfSignal("sendMsg(Msg*)");
+    const int ip = meta->indexOfSignal("sendIp(QString,int)");
+    QVERIFY(msg >= 0);
+    QVERIFY(ip > msg);
+    QCOMPARE(meta->method(msg).parameterNames(), QList<QByteArray>{"g"});
+    QCOMPARE(meta->method(ip).parameterNames(), (QList<QByteArray>{"qs", "num"}));
+    QCOMPARE(worker.qt_metacast("threadVek"), static_cast<void*>(&worker));
+}
+
+void TestNetWorker::streamApplyWritesSelectProgramAndCommit()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    // "RTP", "Open TS", 239.1.2.3:5000
+    protocolSelect = 1;
+    const uint8_t program[9] = {0xC0, 0xFF, 0x13, 0x88, 239, 1, 2, 3, 0};
+    std::memcpy(rtp_program, program, sizeof program);
+    LogCapture log;
+    RunningWorker worker(this);
+    worker.post(CmdStreamSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+
+    QCOMPARE(encoder.commands(),
+             (QStringList{"W 010e 01", "W 0110 c0 ff 13 88 ef 01 02 03", "W ff18 00"}));
+    QCOMPARE(log.lines().filter("rtp_program"),
+             (QStringList{"rtp_program 192", "rtp_program 255", "rtp_program 19", "rtp_program 136",
+                          "rtp_program 239", "rtp_program 1", "rtp_program 2", "rtp_program 3",
+                          "rtp_program 0"}));
+    QCOMPARE(log.count("Local_parameter[0x0e]: 1"), 1);
+    QCOMPARE(Bytes(rtp_program, rtp_program + 9), Bytes(9, 0));
+    QCOMPARE(protocolSelect, uint8_t(1));
+    QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
+}
+
+void TestNetWorker::ipApplyWritesLocalParameterWithoutCommit()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    // 00:11:22:33:44:55, 192.168.1.50, port 8000
+    const uint8_t identity[14] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0,
+                                  0,    192,  168,  1,    50,   0x1F, 0x40};
+    std::memcpy(Local_parameter, identity, sizeof identity);
+    LogCapture log;
+    RunningWorker worker(this);
+    worker.post(CmdIpSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+
+    QCOMPARE(encoder.commands(),
+             (QStringList{"W 0100 00 11 22 33 44 55", "W 0106 00 00 c0 a8 01 32 1f 40"}));
+    const QStringList lines = log.lines().filter("Local_parameter");
+    QCOMPARE(lines.size(), 14);
+    QCOMPARE(lines[1], QString("Local_parameter 17"));
+    QCOMPARE(lines[13], QString("Local_parameter 64"));
+    QCOMPARE(Bytes(Local_parameter, Local_parameter + 14), Bytes(14, 0));
+    // Nothing tells the encoder to take the identity: it still listens where it did.
+    QCOMPARE(encoder.sim.resets(), 0);
+}
+
+void TestNetWorker::encoderApply_data()
+{
+    QTest::addColumn<bool>("loadDefaults");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("Apply") << false << (QStringList(kAutoApply) << "W ff08 00");
+    QTest::newRow("Load Defaults") << true
+                                   << (QStringList(kAutoApply) << "W 0110 40"
+                                                               << "W ff18 00"
+                                                               << "W ff08 00");
+}
+
+void TestNetWorker::encoderApply()
+{
+    QFETCH(bool, loadDefaults);
+    QFETCH(QStringList, expected);
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    const Bytes streamBefore = encoder.sim.encoder().memory(272, 8);
+    fillAutoSettings();
+    loadDefaultsPending = loadDefaults ? 1 : 0;
+    rtp_program[0] = loadDefaults ? 0x40 : 0xC0;
+    RunningWorker worker(this);
+    worker.post(CmdEncoderSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+
+    QCOMPARE(encoder.commands(), expected);
+    // Load Defaults turns the stream off and leaves the rest of the streaming output.
+    Bytes streamAfter = streamBefore;
+    if (loadDefaults)
+        streamAfter[0] = 0x40;
+    QCOMPARE(encoder.sim.encoder().memory(272, 8), streamAfter);
+}
+
+void TestNetWorker::noEncoderApplySendsNothing()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    deviceType = DeviceNone;
+    fillAutoSettings();
+    loadDefaultsPending = 1;
+    RunningWorker worker(this);
+    for (uint8_t command : {uint8_t(CmdEncoderSettings), CmdStreamSettings, CmdIpSettings}) {
+        worker.codes.clear();
+        worker.post(command);
+        QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+    }
+    QVERIFY(encoder.sim.requests().empty());
+}
+
+void TestNetWorker::unknownCommandsAreResetWithoutAction_data()
+{
+    QTest::addColumn<int>("command");
+    for (int c : {1, 2, 3, 8, 0xFF})
+        QTest::newRow(qPrintable(QString::number(c))) << c;
+}
+
+void TestNetWorker::unknownCommandsAreResetWithoutAction()
+{
+    QFETCH(int, command);
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    LogCapture log;
+    RunningWorker worker(this);
+    worker.post(uint8_t(command));
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCoreApplication::processEvents();
+    QVERIFY(worker.codes.isEmpty());
+    QVERIFY(encoder.sim.requests().empty());
+    QVERIFY(log.lines().isEmpty());
+}
+
+void TestNetWorker::commandStoredDuringAnApplyRunsNext()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    fillAutoSettings();
+    std::memcpy(Local_parameter, "\x00\x01\x02\x03\x04\x05\x00\x00\x7f\x00\x00\x01\x10\x00", 14);
+    RunningWorker worker(this);
+    // Stored while the encoder apply is in hand: on the worker thread, at its first message.
+    uint8_t seen = CmdIdle;
+    QObject::connect(
+        &worker.worker, &threadVek::sendMsg, &worker.worker,
+        [&](Msg* g) {
+            if (g->code == MsgConfiguring && seen == CmdIdle) {
+                seen = workerCommand.load();
+                worker.post(CmdIpSettings);
+            }
+        },
+        Qt::DirectConnection);
+    worker.post(CmdEncoderSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes + kApplyCodes, kTestWaitMs);
+    QCOMPARE(seen, uint8_t(CmdEncoderSettings));
+    QCOMPARE(encoder.commands().mid(15),
+             (QStringList{"W 0100 00 01 02 03 04 05", "W 0106 00 00 7f 00 00 01 10 00"}));
+    QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
+}
+
+QTEST_GUILESS_MAIN(TestNetWorker)
+#include "tst_networker.moc"
