@@ -15,29 +15,13 @@ Tunedesk::Tunedesk(QWidget* parent) : TunedeskShell(parent), ui(new Ui::Tunedesk
 
 Tunedesk::~Tunedesk()
 {
-    workerShutdown = 1;
-    worker->wait();
-    // The worker has left its loop; nothing refers to it any more.
-    delete worker;
+    stopWorker(worker);
     delete ui;
 }
 
 void Tunedesk::initForm()
 {
-    ShellWidgets widgets;
-    widgets.widgetTitle = ui->widgetTitle;
-    widgets.widgetTop = ui->widgetTop;
-    widgets.labIco = ui->labIco;
-    widgets.labTitle = ui->labTitle;
-    widgets.btnMenu_Min = ui->btnMenu_Min;
-    widgets.btnMenu_Max = ui->btnMenu_Max;
-    widgets.btnMenu_Close = ui->btnMenu_Close;
-    widgets.lab_enico = ui->lab_enico;
-    widgets.tree_Dev = ui->tree_Dev;
-    widgets.gro_Mode = ui->gro_Mode;
-    widgets.sta_Mode = ui->sta_Mode;
-    widgets.pag_Man = ui->pag_Man;
-    initShell(widgets);
+    initShell(shellWidgetsOf(ui));
     connectRadioGroup(ui->grpBox, SLOT(radioClick_C()));
 
     // The encoder page in Auto mode, as if the user had chosen them.
@@ -67,8 +51,7 @@ void Tunedesk::initForm()
 
 void Tunedesk::radioClick_C()
 {
-    const auto* button = qobject_cast<const QAbstractButton*>(sender());
-    const QString caption = button ? button->text() : QString();
+    const QString caption = captionOf(sender());
     checkOnly(ui->grpBox, sender());
     if (caption == "Encoding") {
         ui->sta_DevWdeget->setCurrentIndex(0);

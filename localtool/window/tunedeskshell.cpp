@@ -1,6 +1,7 @@
 #include "localtool/window/tunedeskshell.h"
 
 #include "localtool/engine/encodersettings.h"
+#include "localtool/engine/workercommand.h"
 #include "localtool/window/iconhelper.h"
 #include "localtool/window/resolutionpresets.h"
 #include "localtool/window/windowfont.h"
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 namespace
@@ -68,11 +70,6 @@ QString dialogStyleRules()
     return rules.join(QString());
 }
 
-QString senderCaption(const QObject* sender)
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(sender);
-    return button ? button->text() : QString();
-}
 } // namespace
 
 TunedeskShell::TunedeskShell(QWidget* parent) : QDialog(parent) {}
@@ -85,6 +82,11 @@ void TunedeskShell::initShell(const ShellWidgets& widgets)
     setProperty("canMove", true);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint);
+
+    // The dialog's own rules go in before any widget gets a font of its own: setting a style
+    // sheet re-polishes the shown children, and that would give the glyph label on the current
+    // page of a stack its parent's font again.
+    setStyleSheet(dialogStyleRules());
 
     const QPixmap logo(":/qss/psblack/uilogo/logo.png");
     shell.labIco->setPixmap(logo);
@@ -103,8 +105,6 @@ void TunedeskShell::initShell(const ShellWidgets& widgets)
     shell.labTitle->setFont(QFont(kWindowFontFamily, kTitleFontSize));
     setWindowTitle(shell.labTitle->text());
 
-    setStyleSheet(dialogStyleRules());
-
     connectRadioGroup(shell.gro_Mode, SLOT(radioClick()));
     connectRadioGroup(shell.pag_Man, SLOT(radioClick_M()));
 }
@@ -117,10 +117,23 @@ void TunedeskShell::connectRadioGroup(QWidget* group, const char* slot)
     }
 }
 
+QString TunedeskShell::captionOf(const QObject* sender)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(sender);
+    return button ? button->text() : QString();
+}
+
 void TunedeskShell::checkOnly(QWidget* group, const QObject* sender)
 {
     for (QRadioButton* radio : group->findChildren<QRadioButton*>())
         radio->setChecked(radio == sender);
+}
+
+void TunedeskShell::stopWorker(QThread* worker)
+{
+    workerShutdown = 1;
+    worker->wait();
+    delete worker;
 }
 
 void TunedeskShell::recordInitialSize()
@@ -140,7 +153,7 @@ bool TunedeskShell::eventFilter(QObject* watched, QEvent* event)
 
 void TunedeskShell::radioClick()
 {
-    const QString caption = senderCaption(sender());
+    const QString caption = captionOf(sender());
     checkOnly(shell.gro_Mode, sender());
     if (caption == "Auto") {
         shell.sta_Mode->setCurrentIndex(0);
@@ -156,7 +169,7 @@ void TunedeskShell::radioClick()
 
 void TunedeskShell::radioClick_M()
 {
-    const QString caption = senderCaption(sender());
+    const QString caption = captionOf(sender());
     checkOnly(shell.pag_Man, sender());
     for (const ResolutionPreset& preset : kResolutionPresets) {
         if (caption == preset.caption) {

@@ -12,6 +12,7 @@
 class QAbstractButton;
 class QLabel;
 class QStackedWidget;
+class QThread;
 class QTreeWidget;
 
 class TunedeskShell : public QDialog
@@ -37,6 +38,25 @@ protected:
         QWidget* pag_Man = nullptr; // the preset radios
     };
 
+    // The shell's widgets of a form object; both forms name them alike.
+    template <class Form> static ShellWidgets shellWidgetsOf(const Form* ui)
+    {
+        ShellWidgets widgets;
+        widgets.widgetTitle = ui->widgetTitle;
+        widgets.widgetTop = ui->widgetTop;
+        widgets.labIco = ui->labIco;
+        widgets.labTitle = ui->labTitle;
+        widgets.btnMenu_Min = ui->btnMenu_Min;
+        widgets.btnMenu_Max = ui->btnMenu_Max;
+        widgets.btnMenu_Close = ui->btnMenu_Close;
+        widgets.lab_enico = ui->lab_enico;
+        widgets.tree_Dev = ui->tree_Dev;
+        widgets.gro_Mode = ui->gro_Mode;
+        widgets.sta_Mode = ui->sta_Mode;
+        widgets.pag_Man = ui->pag_Man;
+        return widgets;
+    }
+
     // The set-up that follows setupUi, as far as both dialogs share it: window properties and
     // flags, logo, glyphs, title bar, title font, the dialog's style rules, and the mode and
     // preset radio groups connected to radioClick and radioClick_M.
@@ -44,8 +64,13 @@ protected:
     // Makes every radio button among the descendants of `group` checkable and connects its
     // clicked() to `slot` of this dialog (a SLOT() signature).
     void connectRadioGroup(QWidget* group, const char* slot);
+    // The caption of the button that sent a click; the radio slots go by it.
+    static QString captionOf(const QObject* sender);
     // Checks `sender` and unchecks every other radio button among the descendants of `group`.
     static void checkOnly(QWidget* group, const QObject* sender);
+    // Sets workerShutdown, waits until the worker has left its loop (after the command in
+    // hand) and deletes it.
+    static void stopWorker(QThread* worker);
     // Takes the dialog's size as the form left it as the current and the initial size.
     void recordInitialSize();
 

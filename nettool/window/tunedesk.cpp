@@ -1,0 +1,42 @@
+#include "nettool/window/tunedesk.h"
+
+#include "localtool/engine/workercommand.h"
+#include "ui_tunedesk.h"
+
+Tunedesk::Tunedesk(QWidget* parent) : TunedeskShell(parent), ui(new Ui::Tunedesk)
+{
+    ui->setupUi(this);
+    initForm();
+}
+
+Tunedesk::~Tunedesk()
+{
+    delete ui;
+}
+
+void Tunedesk::initForm()
+{
+    initShell(shellWidgetsOf(ui));
+    connectRadioGroup(ui->gbx_SelectPage, SLOT(radioClick_HN()));
+
+    // The encoder page in Auto mode, as if the user had chosen them.
+    ui->rad_Hdmi->click();
+    ui->rad_Aut->click();
+
+    loadDefaultsPending = 0;
+
+    recordInitialSize();
+    fontSize = 0;
+}
+
+void Tunedesk::radioClick_HN()
+{
+    const QString caption = captionOf(sender());
+    checkOnly(ui->gbx_SelectPage, sender());
+    if (caption == "HDMI") {
+        ui->sta_DevWdeget->setCurrentIndex(0);
+    } else if (caption == "Network") {
+        ui->sta_DevWdeget->setCurrentIndex(1);
+        ui->tabNetwork->setCurrentIndex(0);
+    }
+}

@@ -1,0 +1,76 @@
+// Linked into a test copy of a program together with the program's own main.cpp. When the
+// event loop has started, it checks what the start-up gave the application and the main
+// dialog, then closes the dialog with its close button as a user would. The program must then
+// end by itself with exit code 0, the dialog destroyed before the application object.
+// VEK_EXPECTED_FONT_POINTS is the program's application font size.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPalette>
+#include <QTest>
+#include <QTextCodec>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+bool dialogDestroyed = false;
+bool dialogClosed = false;
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "FAIL: %s\n", what);
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+void expect(bool condition, const char* what)
+{
+    if (!condition)
+        fail(what);
+}
+
+// Runs from the application object's destructor.
+void checkDialogWentFirst()
+{
+    expect(dialogClosed, "the dialog was not closed by its close button");
+    expect(dialogDestroyed, "the dialog outlived the application object");
+    std::fprintf(stderr, "PASS: started and quit\n");
+}
+
+void checkAndClose()
+{
+    QWidget* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "Tunedesk" && widget->isVisible())
+            dialog = widget;
+    expect(dialog, "no main dialog shown");
+
+    expect(QApplication::palette().color(QPalette::Window) == QColor("#444444"), "palette colour");
+    expect(qApp->styleSheet().startsWith("QPalette{background:#444444;}"), "style sheet");
+    expect(QApplication::font().family() == "Microsoft Yahei", "font family");
+    expect(QApplication::font().pointSize() == VEK_EXPECTED_FONT_POINTS, "font size");
+    expect(QTextCodec::codecForLocale()->name() == "UTF-8", "locale codec");
+    expect(!QApplication::windowIcon().isNull(), "window icon");
+    expect(dialog->windowFlags().testFlag(Qt::FramelessWindowHint), "frameless dialog");
+    expect(dialog->property("form").toBool(), "skinned dialog");
+
+    QObject::connect(dialog, &QObject::destroyed, [] { dialogDestroyed = true; });
+    qAddPostRoutine(checkDialogWentFirst);
+    auto* close = dialog->findChild<QAbstractButton*>("btnMenu_Close");
+    expect(close, "no close button");
+    dialogClosed = true;
+    QTest::mouseClick(close, Qt::LeftButton);
+}
+
+void scheduleCheck()
+{
+    // Fires once the program's event loop runs, after it has shown its dialog.
+    QTimer::singleShot(0, checkAndClose);
+}
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(scheduleCheck)
