@@ -40,12 +40,34 @@ bool holdsAccessAnswer(const uint8_t* reply)
     return k == accessAnswer.size();
 }
 
+// Datagrams already waiting before a request is sent cannot be its reply (a reply that came
+// after its exchange had timed out, a duplicate): taken as the next reply, they would shift
+// every later exchange by one.
+void discardWaitingDatagrams(SOCKET s)
+{
+    if (s >= FD_SETSIZE)
+        return;
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval now{0, 0};
+        if (select(s + 1, &readable, nullptr, nullptr, &now) != 1)
+            return;
+        char stale[kReg64PacketSize];
+        if (recvfrom(s, stale, int(sizeof stale), 0, static_cast<sockaddr*>(nullptr),
+                     static_cast<int*>(nullptr)) == SOCKET_ERROR)
+            return;
+    }
+}
+
 } // namespace
 
 bool link_send(uint32_t socket, const uint8_t* packet)
 {
     if (!isSocket(socket))
         return false;
+    discardWaitingDatagrams(static_cast<SOCKET>(socket));
     const int sent = sendto(
         static_cast<SOCKET>(socket), reinterpret_cast<const char*>(packet), kReg64PacketSize, 0,
         reinterpret_cast<const sockaddr*>(&udp_link.destination), sizeof udp_link.destination);

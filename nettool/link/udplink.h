@@ -50,7 +50,8 @@ int drop_device(int socket);
 void aim_link(const QString& ipText, int port);
 
 // One packet exchange of the link; the caller holds udpLinkLock.
-// Sends the 64 bytes to the destination; false when the send failed or there is no socket.
+// Sends the 64 bytes to the destination, after dropping any datagram that was already waiting
+// (it cannot be this request's reply); false when the send failed or there is no socket.
 bool link_send(uint32_t socket, const uint8_t* packet);
 // Receives one datagram into the zeroed 64-byte `reply`. False when the receive failed or the
 // datagram came from another address than the destination's (it is dropped).

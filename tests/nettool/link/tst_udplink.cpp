@@ -7,11 +7,13 @@
 #include "nettool/link/udplink.h"
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testwait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
 #include <fcntl.h>
+#include <poll.h>
 
 using Bytes = std::vector<uint8_t>;
 Q_DECLARE_METATYPE(Bytes)
@@ -62,6 +64,7 @@ private slots:
     void readCopiesTheAskedBytes();
     void writeCarriesItsDataFromByte4();
     void replyFromAnotherAddressFailsTheExchange();
+    void datagramWaitingBeforeARequestIsNotItsReply();
     void noLinkSendsNothing();
     void aimLinkTakesTheInetAddrRules();
 };
@@ -283,6 +286,32 @@ void TestUdpLink::replyFromAnotherAddressFailsTheExchange()
     log.clear();
     QCOMPARE(get_right_to_use("127.0.0.1", encoder.sim.controlPort()), 0);
     QCOMPARE(log.lines(), QStringList{"recvfrom1 time out"});
+}
+
+void TestUdpLink::datagramWaitingBeforeARequestIsNotItsReply()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    // A late reply from the encoder's address, waiting on the link's socket.
+    sockaddr_in local{};
+    int length = sizeof local;
+    QCOMPARE(getsockname(int(udp_link.socket.load()), reinterpret_cast<sockaddr*>(&local), &length),
+             0);
+    local.sin_addr.s_addr = inet_addr("127.0.0.1");
+    const int stray = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const Bytes late = packet({0xC0, 0x00, 0x40, 0x08}, {0xBA, 0xD0});
+    QCOMPARE(::sendto(stray, late.data(), late.size(), 0, reinterpret_cast<sockaddr*>(&local),
+                      sizeof local),
+             ssize_t(late.size()));
+    ::close(stray);
+    pollfd waiting{int(udp_link.socket.load()), POLLIN, 0};
+    QCOMPARE(::poll(&waiting, 1, kTestWaitMs), 1);
+
+    uint8_t out[8] = {};
+    QMutexLocker lock(&udpLinkLock);
+    ExternalMemory().udp_REG64_rd(host_mailbox::Command, 8, out);
+    QCOMPARE(out[0], uint8_t(host_mailbox::StatusDone));
+    QCOMPARE(out[1], uint8_t(0));
 }
 
 void TestUdpLink::noLinkSendsNothing()
