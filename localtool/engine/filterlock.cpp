@@ -1,0 +1,3 @@
+#include "localtool/engine/filterlock.h"
+
+CCritSec filterLock;
