@@ -1,14 +1,22 @@
-# vek_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>] [GUI])
+# vek_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>] [GUI] [NETNS])
 # Builds one QtTest program and registers it with CTest. Every test has a time-out, so that a
-# modal box left open fails the run instead of hanging it.
+# modal box left open fails the run instead of hanging it. NETNS runs the program inside a
+# private network namespace (unshare -n, loop-back up, the multicast routes on it), for tests
+# whose code sends multicast or broadcast.
 function(vek_add_test name)
-    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;NETNS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 60)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test vek_testsupport ${T_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
+    if(T_NETNS)
+        add_test(NAME ${name} COMMAND unshare -n sh -c
+            "ip link set lo up && ip route add 224.0.0.0/4 dev lo && exec \"$0\""
+            $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,6 +1,7 @@
 #include "nettool/window/tunedesk.h"
 
 #include "localtool/engine/workercommand.h"
+#include "nettool/link/threadvek.h"
 #include "ui_tunedesk.h"
 
 Tunedesk::Tunedesk(QWidget* parent) : TunedeskShell(parent), ui(new Ui::Tunedesk)
@@ -11,6 +12,7 @@ Tunedesk::Tunedesk(QWidget* parent) : TunedeskShell(parent), ui(new Ui::Tunedesk
 
 Tunedesk::~Tunedesk()
 {
+    stopWorker(worker);
     delete ui;
 }
 
@@ -24,6 +26,9 @@ void Tunedesk::initForm()
     ui->rad_Aut->click();
 
     loadDefaultsPending = 0;
+
+    worker = new threadVek;
+    worker->start();
 
     recordInitialSize();
     fontSize = 0;

@@ -1,10 +1,13 @@
 #pragma once
 // The network tool's main dialog: the frameless window of the shell, built from the form
-// tunedesk.ui, with the encoder page and the network page.
+// tunedesk.ui, with the encoder page, the network page and the worker thread that applies
+// settings to the connected encoder and discovers the encoders on the network.
 //
 // GUI thread only.
 
 #include "localtool/window/tunedeskshell.h"
+
+class threadVek;
 
 namespace Ui
 {
@@ -16,6 +19,7 @@ class Tunedesk : public TunedeskShell
     Q_OBJECT
 public:
     explicit Tunedesk(QWidget* parent = nullptr);
+    // Stops the worker (after the command in hand) before the form goes.
     ~Tunedesk() override;
 
 private slots:
@@ -25,4 +29,5 @@ private:
     void initForm();
 
     Ui::Tunedesk* ui;
+    threadVek* worker = nullptr; // created and started by initForm
 };

@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
 
 struct ClassRow {
     const char* name;
@@ -564,3 +567,23 @@ inline const QStringList kModeGroupItems = {"rad_Aut", "spacer 75x20 Expanding/M
                                             "spacer 75x20 MinimumExpanding/Minimum", "rad_Adv"};
 inline const QStringList kPresetRadios = {"rad_Su",   "rad_Ult",  "rad_Exc", "rad_Good",
                                           "rad_Fair", "rad_Poor", "rad_Mob"};
+
+// A dialog that counts the calls of the slots a form connects by name; each form test derives
+// one with the slots of its form.
+class SlotProbe : public QDialog
+{
+public:
+    QHash<QString, int> calls;
+};
+
+// Building the form called none of the slots; then `trigger` fires every connected signal once
+// and each of `slotNames` ran exactly once.
+inline void checkSlotsByName(SlotProbe* probe, const QStringList& slotNames,
+                             const std::function<void()>& trigger)
+{
+    QVERIFY2(probe->calls.isEmpty(), qPrintable(probe->calls.keys().join(' ')));
+    trigger();
+    for (const QString& slot : slotNames)
+        QVERIFY2(probe->calls.value(slot) == 1, qPrintable(slot));
+    QCOMPARE(probe->calls.size(), slotNames.size());
+}

@@ -8,11 +8,9 @@
 #include <QtTest>
 
 // Counts the calls of every slot that the form connects by name.
-class FormProbe : public QDialog
+class FormProbe : public SlotProbe
 {
     Q_OBJECT
-public:
-    QHash<QString, int> calls;
 
 private slots:
     void on_btn_Start_clicked() { ++calls["on_btn_Start_clicked"]; }
@@ -405,24 +403,21 @@ void TestLocalForm::radioGroupsAreExclusive()
 
 void TestLocalForm::setupCallsNoSlotButConnectsThemAll()
 {
-    QVERIFY2(dialog->calls.isEmpty(), qPrintable(dialog->calls.keys().join(' ')));
-
-    for (QPushButton* button :
-         {ui->btn_Start, ui->btn_Cancel, ui->btn_Run, ui->btn_Res, ui->btn_Browse, ui->btnMenu_Min,
-          ui->btnMenu_Max, ui->btnMenu_Close})
-        button->click();
-    ui->sli_H->setValue(10);
-    ui->tabWidget->setCurrentIndex(1);
-    ui->com_Aout->setCurrentIndex(1);
-
-    const QStringList names = {
-        "on_btn_Start_clicked",        "on_btn_Cancel_clicked",          "on_btn_Run_clicked",
-        "on_btn_Res_clicked",          "on_btn_Browse_clicked",          "on_sli_H_valueChanged",
-        "on_btnMenu_Min_clicked",      "on_btnMenu_Max_clicked",         "on_btnMenu_Close_clicked",
-        "on_tabWidget_currentChanged", "on_com_Aout_currentIndexChanged"};
-    for (const QString& slot : names)
-        QVERIFY2(dialog->calls.value(slot) == 1, qPrintable(slot));
-    QCOMPARE(dialog->calls.size(), names.size());
+    checkSlotsByName(dialog,
+                     {"on_btn_Start_clicked", "on_btn_Cancel_clicked", "on_btn_Run_clicked",
+                      "on_btn_Res_clicked", "on_btn_Browse_clicked", "on_sli_H_valueChanged",
+                      "on_btnMenu_Min_clicked", "on_btnMenu_Max_clicked",
+                      "on_btnMenu_Close_clicked", "on_tabWidget_currentChanged",
+                      "on_com_Aout_currentIndexChanged"},
+                     [this] {
+                         for (QPushButton* button :
+                              {ui->btn_Start, ui->btn_Cancel, ui->btn_Run, ui->btn_Res,
+                               ui->btn_Browse, ui->btnMenu_Min, ui->btnMenu_Max, ui->btnMenu_Close})
+                             button->click();
+                         ui->sli_H->setValue(10);
+                         ui->tabWidget->setCurrentIndex(1);
+                         ui->com_Aout->setCurrentIndex(1);
+                     });
 }
 
 void TestLocalForm::retranslateEmptiesStreamTarget()
