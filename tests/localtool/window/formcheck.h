@@ -576,6 +576,13 @@ public:
     QHash<QString, int> calls;
 };
 
+// A probe dialog with its form built on it.
+template <class Probe, class Form> struct BuiltForm {
+    Probe dialog;
+    Form ui;
+    BuiltForm() { ui.setupUi(&dialog); }
+};
+
 // Building the form called none of the slots; then `trigger` fires every connected signal once
 // and each of `slotNames` ran exactly once.
 inline void checkSlotsByName(SlotProbe* probe, const QStringList& slotNames,

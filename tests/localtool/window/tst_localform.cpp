@@ -31,8 +31,9 @@ class TestLocalForm : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    // The read-only checks share one form; the tests that click build their own.
+    void initTestCase();
+    void cleanupTestCase();
 
     void classes_data();
     void classes() { checkClass(dialog); }
@@ -60,21 +61,22 @@ private slots:
     void dialogKeepsItsObjectName();
 
 private:
+    using Built = BuiltForm<FormProbe, Ui::Tunedesk>;
+    Built* shared = nullptr;
     FormProbe* dialog = nullptr;
     Ui::Tunedesk* ui = nullptr;
 };
 
-void TestLocalForm::init()
+void TestLocalForm::initTestCase()
 {
-    dialog = new FormProbe;
-    ui = new Ui::Tunedesk;
-    ui->setupUi(dialog);
+    shared = new Built;
+    dialog = &shared->dialog;
+    ui = &shared->ui;
 }
 
-void TestLocalForm::cleanup()
+void TestLocalForm::cleanupTestCase()
 {
-    delete ui;
-    delete dialog;
+    delete shared;
 }
 
 void TestLocalForm::classes_data()
@@ -396,39 +398,42 @@ void TestLocalForm::noRadioCheckedAfterSetup()
 
 void TestLocalForm::radioGroupsAreExclusive()
 {
-    checkRadioGroups(dialog, {{"rad_Encode", "rad_Recorder", "rad_Streaming"},
-                              {"rad_Aut", "rad_Man", "rad_Adv"},
-                              kPresetRadios});
+    Built fresh;
+    checkRadioGroups(&fresh.dialog, {{"rad_Encode", "rad_Recorder", "rad_Streaming"},
+                                     {"rad_Aut", "rad_Man", "rad_Adv"},
+                                     kPresetRadios});
 }
 
 void TestLocalForm::setupCallsNoSlotButConnectsThemAll()
 {
-    checkSlotsByName(dialog,
-                     {"on_btn_Start_clicked", "on_btn_Cancel_clicked", "on_btn_Run_clicked",
-                      "on_btn_Res_clicked", "on_btn_Browse_clicked", "on_sli_H_valueChanged",
-                      "on_btnMenu_Min_clicked", "on_btnMenu_Max_clicked",
-                      "on_btnMenu_Close_clicked", "on_tabWidget_currentChanged",
-                      "on_com_Aout_currentIndexChanged"},
-                     [this] {
-                         for (QPushButton* button :
-                              {ui->btn_Start, ui->btn_Cancel, ui->btn_Run, ui->btn_Res,
-                               ui->btn_Browse, ui->btnMenu_Min, ui->btnMenu_Max, ui->btnMenu_Close})
-                             button->click();
-                         ui->sli_H->setValue(10);
-                         ui->tabWidget->setCurrentIndex(1);
-                         ui->com_Aout->setCurrentIndex(1);
-                     });
+    Built fresh;
+    checkSlotsByName(
+        &fresh.dialog,
+        {"on_btn_Start_clicked", "on_btn_Cancel_clicked", "on_btn_Run_clicked",
+         "on_btn_Res_clicked", "on_btn_Browse_clicked", "on_sli_H_valueChanged",
+         "on_btnMenu_Min_clicked", "on_btnMenu_Max_clicked", "on_btnMenu_Close_clicked",
+         "on_tabWidget_currentChanged", "on_com_Aout_currentIndexChanged"},
+        [&fresh] {
+            for (QPushButton* button : {fresh.ui.btn_Start, fresh.ui.btn_Cancel, fresh.ui.btn_Run,
+                                        fresh.ui.btn_Res, fresh.ui.btn_Browse, fresh.ui.btnMenu_Min,
+                                        fresh.ui.btnMenu_Max, fresh.ui.btnMenu_Close})
+                button->click();
+            fresh.ui.sli_H->setValue(10);
+            fresh.ui.tabWidget->setCurrentIndex(1);
+            fresh.ui.com_Aout->setCurrentIndex(1);
+        });
 }
 
 void TestLocalForm::retranslateEmptiesStreamTarget()
 {
-    ui->lin_TarIp->setText("127.0.0.1");
-    ui->lin_TarPort->setText("1234");
-    ui->lin_Sn->setText("mac");
-    ui->retranslateUi(dialog);
-    QCOMPARE(ui->lin_TarIp->text(), QString());
-    QCOMPARE(ui->lin_TarPort->text(), QString());
-    QCOMPARE(ui->lin_Sn->text(), QString());
+    Built fresh;
+    fresh.ui.lin_TarIp->setText("127.0.0.1");
+    fresh.ui.lin_TarPort->setText("1234");
+    fresh.ui.lin_Sn->setText("mac");
+    fresh.ui.retranslateUi(&fresh.dialog);
+    QCOMPARE(fresh.ui.lin_TarIp->text(), QString());
+    QCOMPARE(fresh.ui.lin_TarPort->text(), QString());
+    QCOMPARE(fresh.ui.lin_Sn->text(), QString());
 }
 
 void TestLocalForm::dialogKeepsItsObjectName()

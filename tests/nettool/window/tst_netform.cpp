@@ -30,8 +30,9 @@ class TestNetForm : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    // The read-only checks share one form; the tests that click build their own.
+    void initTestCase();
+    void cleanupTestCase();
 
     void classes_data();
     void classes() { checkClass(dialog); }
@@ -57,21 +58,22 @@ private slots:
     void setupCallsNoSlotButConnectsThemAll();
 
 private:
+    using Built = BuiltForm<FormProbe, Ui::Tunedesk>;
+    Built* shared = nullptr;
     FormProbe* dialog = nullptr;
     Ui::Tunedesk* ui = nullptr;
 };
 
-void TestNetForm::init()
+void TestNetForm::initTestCase()
 {
-    dialog = new FormProbe;
-    ui = new Ui::Tunedesk;
-    ui->setupUi(dialog);
+    shared = new Built;
+    dialog = &shared->dialog;
+    ui = &shared->ui;
 }
 
-void TestNetForm::cleanup()
+void TestNetForm::cleanupTestCase()
 {
-    delete ui;
-    delete dialog;
+    delete shared;
 }
 
 void TestNetForm::classes_data()
@@ -325,25 +327,28 @@ void TestNetForm::noRadioCheckedAfterSetup()
 
 void TestNetForm::radioGroupsAreExclusive()
 {
-    checkRadioGroups(dialog,
+    Built fresh;
+    checkRadioGroups(&fresh.dialog,
                      {{"rad_Hdmi", "rad_Net"}, {"rad_Aut", "rad_Man", "rad_Adv"}, kPresetRadios});
 }
 
 void TestNetForm::setupCallsNoSlotButConnectsThemAll()
 {
-    checkSlotsByName(dialog,
+    Built fresh;
+    checkSlotsByName(&fresh.dialog,
                      {"on_btn_Run_clicked", "on_btn_Set_clicked", "on_btn_Res_clicked",
                       "on_btn_Refresh_clicked", "on_sli_H_valueChanged", "on_btnMenu_Min_clicked",
                       "on_btnMenu_Max_clicked", "on_btnMenu_Close_clicked",
                       "on_tabNetwork_currentChanged", "on_com_Aout_currentIndexChanged"},
-                     [this] {
+                     [&fresh] {
                          for (QPushButton* button :
-                              {ui->btn_Run, ui->btn_Set, ui->btn_Res, ui->btn_Refresh,
-                               ui->btnMenu_Min, ui->btnMenu_Max, ui->btnMenu_Close})
+                              {fresh.ui.btn_Run, fresh.ui.btn_Set, fresh.ui.btn_Res,
+                               fresh.ui.btn_Refresh, fresh.ui.btnMenu_Min, fresh.ui.btnMenu_Max,
+                               fresh.ui.btnMenu_Close})
                              button->click();
-                         ui->sli_H->setValue(10);
-                         ui->tabNetwork->setCurrentIndex(1);
-                         ui->com_Aout->setCurrentIndex(1);
+                         fresh.ui.sli_H->setValue(10);
+                         fresh.ui.tabNetwork->setCurrentIndex(1);
+                         fresh.ui.com_Aout->setCurrentIndex(1);
                      });
 }
 
