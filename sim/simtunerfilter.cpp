@@ -221,7 +221,7 @@ HRESULT SimTunerFilter::put_Frequency(ULONG ulFrequency)
 {
     if (m_config.refuseTuning)
         return E_FAIL;
-    m_config.state->frequency = ulFrequency * m_multiplier / 1000;
+    m_config.state->frequency = static_cast<ULONG>(uint64_t(ulFrequency) * m_multiplier / 1000);
     m_config.state->tuneRequests.fetch_add(1);
     return S_OK;
 }
