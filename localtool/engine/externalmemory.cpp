@@ -3,6 +3,7 @@
 #include "localtool/engine/devicestate.h"
 #include "localtool/engine/hostcommand.h"
 #include "localtool/engine/ksregisterproperty.h"
+#include "localtool/engine/polling.h"
 #include "platform/timing.h"
 
 #include <QDebug>
@@ -19,20 +20,8 @@ constexpr int kCardStatePolls = 4000;
 constexpr DWORD kCardStateSleep = 1;
 constexpr int kCardDonePolls = 600;
 constexpr DWORD kCardDoneSleep = 5;
-constexpr int kUsbPolls = 1500;
-constexpr DWORD kUsbSleep = 2;
 constexpr int kBusStatusPolls = 5000;
 constexpr DWORD kBusStatusSleep = 1;
-
-template <typename Poll> bool pollUntil(int polls, DWORD sleepMs, Poll matches)
-{
-    for (int i = 0; i < polls; ++i) {
-        if (matches())
-            return true;
-        Sleep(sleepMs);
-    }
-    return false;
-}
 
 // The log lines of the card's three commands differ in their blanks.
 struct CardTexts {
@@ -81,76 +70,78 @@ const CardTexts& cardTexts(uint8_t opcode)
 
 } // namespace
 
+namespace
+{
+
+enum class DriverResult { Unavailable, Failed, Done };
+
+// QuerySupported, then Get with `buf` as instance and property data. The support flags are
+// not examined. The caller holds ksPropertyLock.
+DriverResult driverGet(void* buf, DWORD size)
+{
+    DWORD support = 0;
+    if (!ksPropertySet || FAILED(ksPropertySet->QuerySupported(
+                              KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY, &support))) {
+        if (ksPropertySet)
+            qDebug("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");
+        return DriverResult::Unavailable;
+    }
+    DWORD returned = 0;
+    const HRESULT hr = ksPropertySet->Get(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY, buf,
+                                          size, buf, size, &returned);
+    return SUCCEEDED(hr) ? DriverResult::Done : DriverResult::Failed;
+}
+
+// QuerySupported, then Set; the result of Set is not examined. False when the property is not
+// available. The caller holds ksPropertyLock.
+bool driverSet(void* buf, DWORD size)
+{
+    DWORD support = 0;
+    if (!ksPropertySet || FAILED(ksPropertySet->QuerySupported(
+                              KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, &support))) {
+        if (ksPropertySet)
+            qDebug("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
+        return false;
+    }
+    ksPropertySet->Set(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, buf, size, buf, size);
+    return true;
+}
+
+} // namespace
+
 uint32_t ExternalMemory::ks_register_read(uint32_t address)
 {
-    if (!ksPropertySet)
-        return 0;
-    DWORD support = 0;
-    if (FAILED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY,
-                                             &support))) {
-        qDebug("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");
-        return 0;
-    }
     ks_register_buf buf{};
     putLittleEndian32(buf.bytes, address);
-    DWORD returned = 0;
-    HRESULT hr = ksPropertySet->Get(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY, &buf,
-                                    sizeof buf, &buf, sizeof buf, &returned);
-    return SUCCEEDED(hr) ? getLittleEndian32(buf.bytes + 4) : 0;
+    return driverGet(&buf, sizeof buf) == DriverResult::Done ? getLittleEndian32(buf.bytes + 4) : 0;
 }
 
 int ExternalMemory::ks_register_write(uint32_t address, uint32_t value)
 {
-    if (!ksPropertySet)
-        return 0;
-    DWORD support = 0;
-    if (FAILED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM,
-                                             &support))) {
-        qDebug("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
-        return 0;
-    }
     ks_register_buf buf{};
     putLittleEndian32(buf.bytes, address);
     putLittleEndian32(buf.bytes + 4, value);
-    ksPropertySet->Set(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, &buf, sizeof buf,
-                       &buf, sizeof buf);
-    return 1;
+    return driverSet(&buf, sizeof buf) ? 1 : 0;
 }
 
 int ExternalMemory::ks_i2c_read(uint8_t device, uint8_t reg, uint8_t count, uint8_t* destination)
 {
-    if (!ksPropertySet || count > kMaxCommandData)
+    if (count > kMaxCommandData)
         return 0;
-    DWORD support = 0;
-    if (FAILED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY,
-                                             &support))) {
-        qDebug("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");
-        return 0;
-    }
     ks_i2c_buf buf{device, reg, count, {}};
-    DWORD returned = 0;
-    HRESULT hr = ksPropertySet->Get(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY, &buf,
-                                    sizeof buf, &buf, sizeof buf, &returned);
-    if (SUCCEEDED(hr))
+    const DriverResult result = driverGet(&buf, sizeof buf);
+    if (result == DriverResult::Done)
         std::memcpy(destination, buf.data, count);
-    return 1;
+    return result == DriverResult::Unavailable ? 0 : 1;
 }
 
 int ExternalMemory::ks_i2c_write(uint8_t device, uint8_t reg, uint8_t count, const uint8_t* source)
 {
-    if (!ksPropertySet || count > kMaxCommandData)
+    if (count > kMaxCommandData)
         return 0;
-    DWORD support = 0;
-    if (FAILED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM,
-                                             &support))) {
-        qDebug("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
-        return 0;
-    }
     ks_i2c_buf buf{device, reg, count, {}};
     std::memcpy(buf.data, source, count);
-    ksPropertySet->Set(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, &buf, sizeof buf,
-                       &buf, sizeof buf);
-    return 1;
+    return driverSet(&buf, sizeof buf) ? 1 : 0;
 }
 
 bool ExternalMemory::direct_wait_for_host_state(int level)
@@ -183,31 +174,15 @@ void ExternalMemory::mailbox_read(int address, uint8_t* data, uint8_t count)
     ks_i2c_read(usb_bridge::Device, usb_bridge::Data, count, data);
 }
 
-bool ExternalMemory::wait_for_host_free()
-{
-    uint8_t status[8] = {};
-    return pollUntil(kUsbPolls, kUsbSleep, [&] {
-        mailbox_read(host_mailbox::Command, status, 1);
-        return (status[0] & host_mailbox::StatusBusy) == 0;
-    });
-}
-
-bool ExternalMemory::wait_for_host_state(int level)
-{
-    uint8_t status[8] = {};
-    return pollUntil(kUsbPolls, kUsbSleep, [&] {
-        mailbox_read(host_mailbox::Command, status, 8);
-        return int(status[0] & host_mailbox::StatusDone) == level;
-    });
-}
-
-bool ExternalMemory::wait_for_bus_done()
+void ExternalMemory::after_trigger()
 {
     uint8_t status = 0;
-    return pollUntil(kBusStatusPolls, kBusStatusSleep, [&] {
+    const bool done = pollUntil(kBusStatusPolls, kBusStatusSleep, [&] {
         ks_i2c_read(usb_bridge::Device, usb_bridge::BusStatus, 1, &status);
         return status == usb_bridge::BusDone;
     });
+    if (!done)
+        qDebug("check i2c bus status time out!!!");
 }
 
 int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* source,
@@ -276,72 +251,10 @@ int ExternalMemory::write_host_control(int address, const uint8_t* source, uint8
     case DeviceCard4710:
         return card_command(HostControl, address, source, nullptr, length);
     case DeviceModel2870:
-        return usb_command(HostControl, address, source, length) ? 1 : 0;
+        return mailbox_command(HostControl, address, source, length) ? 1 : 0;
     default:
         return 0;
     }
-}
-
-bool ExternalMemory::write_to_external_memory(int address, uint8_t length, const uint8_t* source)
-{
-    return usb_command(HostWrite, address, source, length);
-}
-
-bool ExternalMemory::usb_command(uint8_t opcode, int address, const uint8_t* source, uint8_t length)
-{
-    if (length > kMaxCommandData) {
-        qDebug(" write_to_external_memory parameter error! [num >8]");
-        return false;
-    }
-    QMutexLocker lock(&ksPropertyLock);
-    if (!ksPropertySet)
-        return false;
-    if (!wait_for_host_free()) {
-        qDebug(" wait for host free timeout!");
-        return false;
-    }
-    if (length > 0)
-        mailbox_write(host_mailbox::Data, source, length);
-    const auto command = host_command::make(opcode, length, address).bytes();
-    mailbox_write(host_mailbox::Command, command.data(), 4);
-    if (!wait_for_host_state(0))
-        qDebug(" wait for host active timeout!");
-    mailbox_write(host_mailbox::Trigger, &opcode, 1);
-    if (!wait_for_bus_done())
-        qDebug("check i2c bus status time out!!!");
-    if (!wait_for_host_state(1)) {
-        qDebug("wait for host work done timeout!");
-        return false;
-    }
-    return true;
-}
-
-bool ExternalMemory::read_from_external_memory(int address, uint8_t length, uint8_t* destination)
-{
-    if (length == 0) {
-        qDebug(" read_from_external_memory parameter error! [num == 0]");
-        return false;
-    }
-    if (length > kMaxCommandData) {
-        qDebug(" read_from_external_memory parameter error! [num >8]");
-        return false;
-    }
-    std::memset(destination, 0xFF, length);
-    QMutexLocker lock(&ksPropertyLock);
-    if (!ksPropertySet)
-        return false;
-    if (!wait_for_host_free())
-        qDebug(" wait for host free timeout! ");
-    const auto command = host_command::make(HostRead, length, address).bytes();
-    mailbox_write(host_mailbox::Command, command.data(), 4);
-    if (!wait_for_host_state(0))
-        qDebug(" wait for host active timeout!");
-    const uint8_t opcode = HostRead;
-    mailbox_write(host_mailbox::Trigger, &opcode, 1);
-    if (!wait_for_host_state(1))
-        qDebug("wait for host work done timeout!");
-    mailbox_read(host_mailbox::Data, destination, length);
-    return true;
 }
 
 bool ExternalMemory::single_read(int address, uint8_t* destination, uint8_t length)

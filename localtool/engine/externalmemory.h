@@ -3,7 +3,7 @@
 // property, as 32-bit registers on the built-in card (4710) or behind the USB box's I2C bridge
 // (2870). Stateless; the main dialog and the worker each own one.
 
-#include "localtool/engine/externalmemorybase.h"
+#include "localtool/engine/mailboxexternalmemory.h"
 #include "platform/kspropertyset.h"
 
 #include <QMutex>
@@ -14,7 +14,7 @@
 extern IKsPropertySet* ksPropertySet;
 extern QMutex ksPropertyLock;
 
-class ExternalMemory : public ExternalMemoryBase
+class ExternalMemory : public MailboxExternalMemory
 {
 public:
     // Driver accesses; the caller holds ksPropertyLock.
@@ -27,15 +27,10 @@ public:
     // Waits on the card's status bit 0; the caller holds ksPropertyLock.
     bool direct_wait_for_host_state(int level);
     bool direct_wait_for_host_done();
-    // Waits on the USB box's status bits 2 and 0; the caller holds ksPropertyLock.
-    bool wait_for_host_free();
-    bool wait_for_host_state(int level);
-
-    // Single transfers; each takes ksPropertyLock for itself.
+    // Single transfers of the card; each takes ksPropertyLock for itself. The USB box's are
+    // read_from_external_memory and write_to_external_memory.
     int direct_external_memory_rd(int address, uint8_t* destination, uint8_t length);
     int direct_external_memory_wt(int address, const uint8_t* source, uint8_t length);
-    bool read_from_external_memory(int address, uint8_t length, uint8_t* destination);
-    bool write_to_external_memory(int address, uint8_t length, const uint8_t* source);
     // One host-control command on the open device's transport; 0 for other device types.
     int write_host_control(int address, const uint8_t* source, uint8_t length);
 
@@ -43,14 +38,18 @@ protected:
     bool single_read(int address, uint8_t* destination, uint8_t length) override;
     bool single_write(int address, const uint8_t* source, uint8_t length) override;
 
+    // The USB box's mailbox behind its I2C bridge.
+    QMutex& transfer_lock() override { return ksPropertyLock; }
+    bool transport_ready() override { return ksPropertySet != nullptr; }
+    void mailbox_write(int address, const uint8_t* data, uint8_t count) override;
+    void mailbox_read(int address, uint8_t* data, uint8_t count) override;
+    // The bridge's bus-status wait.
+    void after_trigger() override;
+    DWORD state_poll_sleep() const override { return 2; }
+
 private:
-    // USB box: the bridge primitives.
-    void mailbox_write(int address, const uint8_t* data, uint8_t count);
-    void mailbox_read(int address, uint8_t* data, uint8_t count);
-    bool wait_for_bus_done();
     // One card command: `source` feeds a write or host control, `destination` takes a read.
     // Holds ksPropertyLock from its first driver access to its last.
     int card_command(uint8_t opcode, int address, const uint8_t* source, uint8_t* destination,
                      uint8_t length);
-    bool usb_command(uint8_t opcode, int address, const uint8_t* source, uint8_t length);
 };

@@ -3,7 +3,8 @@ target_sources(vek_engine_shared PRIVATE
     hostcommand.h devicestate.h devicestate.cpp
     encoderparameter.h advancedregistertable.h advancedregistertable.cpp
     encodersettings.h encodersettings.cpp
-    externalmemorybase.h externalmemorybase.cpp
+    externalmemorybase.h externalmemorybase.cpp polling.h
+    mailboxexternalmemory.h mailboxexternalmemory.cpp
     msg.h workercommand.h workercommand.cpp
     workerthreadbase.h workerthreadbase.cpp)
 

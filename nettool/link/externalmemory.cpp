@@ -15,27 +15,12 @@
 namespace
 {
 
-// Poll counts and sleeps of the waits (milliseconds after each poll that does not match).
-constexpr int kStatePolls = 1500;
-constexpr DWORD kStateSleep = 3;
-constexpr int kFreePolls = 1500;
-constexpr DWORD kFreeSleep = 2;
 // The network module's reset line is held for this long.
 constexpr DWORD kResetPulseMs = 100;
 
 bool connected()
 {
     return deviceType.load() == DeviceModel2870;
-}
-
-template <typename Poll> bool pollUntil(int polls, DWORD sleepMs, Poll matches)
-{
-    for (int i = 0; i < polls; ++i) {
-        if (matches())
-            return true;
-        Sleep(sleepMs);
-    }
-    return false;
 }
 
 } // namespace
@@ -67,6 +52,21 @@ void ExternalMemory::udp_REG64_wt(int address, uint8_t length, const uint8_t* da
         qDebug("udp_REG64_wt:recvfrom time out");
 }
 
+QMutex& ExternalMemory::transfer_lock()
+{
+    return udpLinkLock;
+}
+
+void ExternalMemory::mailbox_write(int address, const uint8_t* data, uint8_t count)
+{
+    guarded_wt(address, count, data);
+}
+
+void ExternalMemory::mailbox_read(int address, uint8_t* data, uint8_t count)
+{
+    guarded_rd(address, count, data);
+}
+
 void ExternalMemory::guarded_rd(int address, uint8_t length, uint8_t* out)
 {
     if (connected())
@@ -77,25 +77,6 @@ void ExternalMemory::guarded_wt(int address, uint8_t length, const uint8_t* data
 {
     if (connected())
         udp_REG64_wt(address, length, data);
-}
-
-bool ExternalMemory::wait_for_host_state(int level)
-{
-    // A lost status read keeps the last contents.
-    uint8_t status[8] = {};
-    return pollUntil(kStatePolls, kStateSleep, [&] {
-        guarded_rd(host_mailbox::Command, 8, status);
-        return int(status[0] & host_mailbox::StatusDone) == level;
-    });
-}
-
-bool ExternalMemory::wait_for_host_free()
-{
-    uint8_t status[8] = {};
-    return pollUntil(kFreePolls, kFreeSleep, [&] {
-        guarded_rd(host_mailbox::Command, 1, status);
-        return (status[0] & host_mailbox::StatusBusy) == 0;
-    });
 }
 
 bool ExternalMemory::bus_is_idle()
@@ -119,69 +100,11 @@ int ExternalMemory::udp_check_i2c_bus()
     return bus_is_idle() ? 0 : -1;
 }
 
-bool ExternalMemory::mailbox_command(uint8_t opcode, int address, const uint8_t* source,
-                                     uint8_t length)
-{
-    if (length > kMaxCommandData) {
-        qDebug(" write_to_external_memory parameter error! [num >8]");
-        return false;
-    }
-    QMutexLocker lock(&udpLinkLock);
-    if (!wait_for_host_free()) {
-        qDebug(" wait for host free timeout!");
-        return false;
-    }
-    if (length > 0)
-        guarded_wt(host_mailbox::Data, length, source);
-    const auto command = host_command::make(opcode, length, address).bytes();
-    guarded_wt(host_mailbox::Command, 4, command.data());
-    if (!wait_for_host_state(0))
-        qDebug(" wait for host active timeout!");
-    guarded_wt(host_mailbox::Trigger, 1, &opcode);
-    bus_is_idle();
-    if (!wait_for_host_state(1)) {
-        qDebug("wait for host work done timeout!");
-        return false;
-    }
-    return true;
-}
-
-bool ExternalMemory::write_to_external_memory(int address, uint8_t length, const uint8_t* source)
-{
-    return mailbox_command(HostWrite, address, source, length);
-}
-
 int ExternalMemory::write_host_control(int address, const uint8_t* source, uint8_t length)
 {
     if (!connected())
         return 0;
     return mailbox_command(HostControl, address, source, length) ? 1 : 0;
-}
-
-bool ExternalMemory::read_from_external_memory(int address, uint8_t length, uint8_t* destination)
-{
-    if (length == 0) {
-        qDebug(" read_from_external_memory parameter error! [num == 0]");
-        return false;
-    }
-    if (length > kMaxCommandData) {
-        qDebug(" read_from_external_memory parameter error! [num >8]");
-        return false;
-    }
-    std::memset(destination, 0xFF, length);
-    QMutexLocker lock(&udpLinkLock);
-    if (!wait_for_host_free())
-        qDebug(" wait for host free timeout! ");
-    const auto command = host_command::make(HostRead, length, address).bytes();
-    guarded_wt(host_mailbox::Command, 4, command.data());
-    if (!wait_for_host_state(0))
-        qDebug(" wait for host active timeout!");
-    const uint8_t opcode = HostRead;
-    guarded_wt(host_mailbox::Trigger, 1, &opcode);
-    if (!wait_for_host_state(1))
-        qDebug("wait for host work done timeout!");
-    guarded_rd(host_mailbox::Data, length, destination);
-    return true;
 }
 
 int ExternalMemory::commit_stream_settings()

@@ -10,11 +10,11 @@
 // stream commit and reset pulse holds udpLinkLock from its first packet to its last; the
 // chunked transfer takes it once per chunk, never across chunks.
 
-#include "localtool/engine/externalmemorybase.h"
+#include "localtool/engine/mailboxexternalmemory.h"
 
 #include <cstdint>
 
-class ExternalMemory : public ExternalMemoryBase
+class ExternalMemory : public MailboxExternalMemory
 {
 public:
     // One register read of `length` bytes (at most 8 are copied) into `out`; `out` is untouched
@@ -24,19 +24,9 @@ public:
     // The caller holds udpLinkLock.
     void udp_REG64_wt(int address, uint8_t length, const uint8_t* data);
 
-    // Waits on status bit 0 (3 ms after each miss, 1500 polls) and bit 2 (2 ms, 1500 polls).
-    // The caller holds udpLinkLock.
-    bool wait_for_host_state(int level);
-    bool wait_for_host_free();
-
     // 0 when the encoder's I2C bus is idle; -1 when it is busy or no encoder is connected.
     int udp_check_i2c_bus();
 
-    // One read of 1 to 8 bytes; the destination is pre-filled with 0xFF, so bytes that the
-    // data phase does not fill read as 0xFF. False only for a refused length.
-    bool read_from_external_memory(int address, uint8_t length, uint8_t* destination);
-    // One write of 0 to 8 bytes; true when the encoder reported the command done.
-    bool write_to_external_memory(int address, uint8_t length, const uint8_t* source);
     // One host-control command: 1 done, 0 ended early (or no encoder connected).
     int write_host_control(int address, const uint8_t* source, uint8_t length);
 
@@ -49,12 +39,19 @@ protected:
     bool single_read(int address, uint8_t* destination, uint8_t length) override;
     bool single_write(int address, const uint8_t* source, uint8_t length) override;
 
+    // The mailbox registers over udp_link; every access is guarded by deviceType.
+    QMutex& transfer_lock() override;
+    bool transport_ready() override { return true; }
+    void mailbox_write(int address, const uint8_t* data, uint8_t count) override;
+    void mailbox_read(int address, uint8_t* data, uint8_t count) override;
+    // The I2C-bus check in place of the bridge's bus-status wait.
+    void after_trigger() override { bus_is_idle(); }
+    DWORD state_poll_sleep() const override { return 3; }
+
 private:
     // The register accesses behind the deviceType guard; the caller holds udpLinkLock.
     void guarded_rd(int address, uint8_t length, uint8_t* out);
     void guarded_wt(int address, uint8_t length, const uint8_t* data);
     // Steps of the bus check without the lock and the device test: false when busy.
     bool bus_is_idle();
-    // A write or host-control command; takes udpLinkLock.
-    bool mailbox_command(uint8_t opcode, int address, const uint8_t* source, uint8_t length);
 };

@@ -1,0 +1,97 @@
+#include "localtool/engine/mailboxexternalmemory.h"
+
+#include "localtool/engine/hostcommand.h"
+#include "localtool/engine/polling.h"
+
+#include <QDebug>
+#include <cstring>
+
+namespace
+{
+constexpr int kStatePolls = 1500;
+constexpr int kFreePolls = 1500;
+constexpr DWORD kFreeSleep = 2;
+} // namespace
+
+bool MailboxExternalMemory::wait_for_host_free()
+{
+    // A lost status read keeps the last contents.
+    uint8_t status[8] = {};
+    return pollUntil(kFreePolls, kFreeSleep, [&] {
+        mailbox_read(host_mailbox::Command, status, 1);
+        return (status[0] & host_mailbox::StatusBusy) == 0;
+    });
+}
+
+bool MailboxExternalMemory::wait_for_host_state(int level)
+{
+    uint8_t status[8] = {};
+    return pollUntil(kStatePolls, state_poll_sleep(), [&] {
+        mailbox_read(host_mailbox::Command, status, 8);
+        return int(status[0] & host_mailbox::StatusDone) == level;
+    });
+}
+
+bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const uint8_t* source,
+                                            uint8_t length)
+{
+    if (length > kMaxCommandData) {
+        qDebug(" write_to_external_memory parameter error! [num >8]");
+        return false;
+    }
+    QMutexLocker lock(&transfer_lock());
+    if (!transport_ready())
+        return false;
+    if (!wait_for_host_free()) {
+        qDebug(" wait for host free timeout!");
+        return false;
+    }
+    if (length > 0)
+        mailbox_write(host_mailbox::Data, source, length);
+    const auto command = host_command::make(opcode, length, address).bytes();
+    mailbox_write(host_mailbox::Command, command.data(), 4);
+    if (!wait_for_host_state(0))
+        qDebug(" wait for host active timeout!");
+    mailbox_write(host_mailbox::Trigger, &opcode, 1);
+    after_trigger();
+    if (!wait_for_host_state(1)) {
+        qDebug("wait for host work done timeout!");
+        return false;
+    }
+    return true;
+}
+
+bool MailboxExternalMemory::write_to_external_memory(int address, uint8_t length,
+                                                     const uint8_t* source)
+{
+    return mailbox_command(HostWrite, address, source, length);
+}
+
+bool MailboxExternalMemory::read_from_external_memory(int address, uint8_t length,
+                                                      uint8_t* destination)
+{
+    if (length == 0) {
+        qDebug(" read_from_external_memory parameter error! [num == 0]");
+        return false;
+    }
+    if (length > kMaxCommandData) {
+        qDebug(" read_from_external_memory parameter error! [num >8]");
+        return false;
+    }
+    std::memset(destination, 0xFF, length);
+    QMutexLocker lock(&transfer_lock());
+    if (!transport_ready())
+        return false;
+    if (!wait_for_host_free())
+        qDebug(" wait for host free timeout! ");
+    const auto command = host_command::make(HostRead, length, address).bytes();
+    mailbox_write(host_mailbox::Command, command.data(), 4);
+    if (!wait_for_host_state(0))
+        qDebug(" wait for host active timeout!");
+    const uint8_t opcode = HostRead;
+    mailbox_write(host_mailbox::Trigger, &opcode, 1);
+    if (!wait_for_host_state(1))
+        qDebug("wait for host work done timeout!");
+    mailbox_read(host_mailbox::Data, destination, length);
+    return true;
+}

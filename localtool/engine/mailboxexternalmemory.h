@@ -1,0 +1,43 @@
+#pragma once
+// The host-interface sequences of the byte mailbox (command and status at 0x4000, data at
+// 0x4008, trigger at 0x4010) that the USB box reaches behind its I2C bridge and the network
+// encoder over UDP registers. A transport supplies the mailbox accesses, its lock, its step
+// after the trigger and its wait timing.
+//
+// Thread rule: callable from the GUI thread and the worker; each single transfer holds the
+// transport's lock from its first access to its last.
+
+#include "localtool/engine/externalmemorybase.h"
+#include "platform/wintypes.h"
+
+#include <QMutex>
+
+class MailboxExternalMemory : public ExternalMemoryBase
+{
+public:
+    // Wait until status bit 2 is 0 / bit 0 equals `level`; the caller holds the lock.
+    bool wait_for_host_free();
+    bool wait_for_host_state(int level);
+
+    // One read of 1 to 8 bytes; the destination is pre-filled with 0xFF, so bytes that the
+    // data phase does not fill read as 0xFF. False for a refused length or no transport.
+    bool read_from_external_memory(int address, uint8_t length, uint8_t* destination);
+    // One write of 0 to 8 bytes; true when the encoder reported the command done.
+    bool write_to_external_memory(int address, uint8_t length, const uint8_t* source);
+
+protected:
+    // A write or host-control command: data, command, active-wait, trigger, the transport's
+    // step after the trigger, done-wait. Takes the transport's lock.
+    bool mailbox_command(uint8_t opcode, int address, const uint8_t* source, uint8_t length);
+
+    virtual QMutex& transfer_lock() = 0;
+    // False when there is no path to the device; the transfer then fails before any access.
+    virtual bool transport_ready() = 0;
+    // Mailbox accesses; the caller holds the lock.
+    virtual void mailbox_write(int address, const uint8_t* data, uint8_t count) = 0;
+    virtual void mailbox_read(int address, uint8_t* data, uint8_t count) = 0;
+    // What the transport checks after a write's trigger; it logs and the write goes on.
+    virtual void after_trigger() = 0;
+    // Milliseconds that wait_for_host_state sleeps after a poll that does not match.
+    virtual DWORD state_poll_sleep() const = 0;
+};
