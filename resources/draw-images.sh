@@ -91,8 +91,8 @@ png 128x128 qss/psblack/uilogo/net.png \
 png 321x80 qss/psblack/uilogo/logo.png \
     -fill "$high" -stroke none -draw 'roundrectangle 8,12 64,68 10,10' \
     -fill "$panel" -draw 'polygon 22,26 22,54 50,40' \
-    -fill "$text" -font "$font" -pointsize 40 -annotate +80,55 'VEK' \
-    -fill "$high" -pointsize 18 -annotate +182,53 'HDMI Encoder'
+    -fill "$text" -font "$font" -pointsize 40 -annotate +80+55 'VEK' \
+    -fill "$high" -pointsize 18 -annotate +165+53 'HDMI Encoder'
 
 # The application icon: one 256-pixel picture, stored in ten 32-bit sizes.
 png 256x256 /tmp/vek-icon-256.png \
