@@ -1,6 +1,7 @@
 #include "platform/devenum.h"
 
 #include "platform/baseclasses/cunknown.h"
+#include "platform/snapshotenum.h"
 #include "platform/sysdevenum.h"
 
 #include <memory>
@@ -120,64 +121,13 @@ private:
     std::shared_ptr<Device> m_device;
 };
 
-class CMonikerEnum final : public CUnknown, public IEnumMoniker
+HRESULT handOutMoniker(const std::shared_ptr<Device>& device, IMoniker** out)
 {
-public:
-    CMonikerEnum(std::vector<std::shared_ptr<Device>> devices, size_t position)
-        : CUnknown("CMonikerEnum", nullptr), m_devices(std::move(devices)), m_position(position)
-    {
-    }
-    DECLARE_IUNKNOWN
-    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IEnumMoniker)
-            return GetInterface(static_cast<IEnumMoniker*>(this), ppv);
-        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
-    }
-    HRESULT Next(ULONG celt, IMoniker** rgelt, ULONG* pceltFetched) override
-    {
-        if (!rgelt || (!pceltFetched && celt != 1))
-            return E_POINTER;
-        ULONG fetched = 0;
-        while (fetched < celt && m_position < m_devices.size()) {
-            auto* moniker = new CDeviceMoniker(m_devices[m_position++]);
-            rgelt[fetched] = moniker;
-            moniker->AddRef();
-            fetched++;
-        }
-        if (pceltFetched)
-            *pceltFetched = fetched;
-        return fetched == celt ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG celt) override
-    {
-        if (m_position + celt > m_devices.size()) {
-            m_position = m_devices.size();
-            return S_FALSE;
-        }
-        m_position += celt;
-        return S_OK;
-    }
-    HRESULT Reset() override
-    {
-        m_position = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumMoniker** ppenum) override
-    {
-        if (!ppenum)
-            return E_POINTER;
-        *ppenum = new CMonikerEnum(m_devices, m_position);
-        (*ppenum)->AddRef();
-        return S_OK;
-    }
+    return CreateInstanceOf<CDeviceMoniker>(IID_IMoniker, reinterpret_cast<void**>(out), device);
+}
 
-private:
-    std::vector<std::shared_ptr<Device>> m_devices;
-    size_t m_position;
-};
+using CMonikerEnum =
+    CSnapshotEnum<IEnumMoniker, IMoniker, std::shared_ptr<Device>, &handOutMoniker>;
 
 class CSystemDeviceEnum final : public CUnknown, public ICreateDevEnum
 {
@@ -208,9 +158,7 @@ public:
         }
         if (found.empty())
             return S_FALSE;
-        *ppEnumMoniker = new CMonikerEnum(std::move(found), 0);
-        (*ppEnumMoniker)->AddRef();
-        return S_OK;
+        return CMonikerEnum::Make(std::move(found), ppEnumMoniker);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/filtergraph.h"
 
+#include "platform/snapshotenum.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -8,71 +10,8 @@
 namespace
 {
 
-// A snapshot of the graph's filters, each referenced.
-class CEnumFilters final : public CUnknown, public IEnumFilters
-{
-public:
-    CEnumFilters(std::vector<IBaseFilter*> filters, size_t position)
-        : CUnknown("CEnumFilters", nullptr), m_filters(std::move(filters)), m_position(position)
-    {
-        for (IBaseFilter* f : m_filters)
-            f->AddRef();
-    }
-    ~CEnumFilters() override
-    {
-        for (IBaseFilter* f : m_filters)
-            f->Release();
-    }
-    DECLARE_IUNKNOWN
-    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IEnumFilters)
-            return GetInterface(static_cast<IEnumFilters*>(this), ppv);
-        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
-    }
-    HRESULT Next(ULONG cFilters, IBaseFilter** ppFilter, ULONG* pcFetched) override
-    {
-        if (!ppFilter || (!pcFetched && cFilters != 1))
-            return E_POINTER;
-        ULONG fetched = 0;
-        while (fetched < cFilters && m_position < m_filters.size()) {
-            ppFilter[fetched] = m_filters[m_position++];
-            ppFilter[fetched]->AddRef();
-            fetched++;
-        }
-        if (pcFetched)
-            *pcFetched = fetched;
-        return fetched == cFilters ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG cFilters) override
-    {
-        if (m_position + cFilters > m_filters.size()) {
-            m_position = m_filters.size();
-            return S_FALSE;
-        }
-        m_position += cFilters;
-        return S_OK;
-    }
-    HRESULT Reset() override
-    {
-        m_position = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumFilters** ppEnum) override
-    {
-        if (!ppEnum)
-            return E_POINTER;
-        *ppEnum = new CEnumFilters(m_filters, m_position);
-        (*ppEnum)->AddRef();
-        return S_OK;
-    }
-
-private:
-    std::vector<IBaseFilter*> m_filters;
-    size_t m_position;
-};
+using CEnumFilters =
+    CSnapshotEnum<IEnumFilters, IBaseFilter, CComPtr<IBaseFilter>, &CopyReference<IBaseFilter>>;
 
 // Calls `visit` for each pin of the filter, with a reference held during the call.
 void forEachPin(IBaseFilter* pFilter, const std::function<void(IPin*)>& visit)
@@ -201,12 +140,10 @@ HRESULT CFilterGraph::EnumFilters(IEnumFilters** ppEnum)
     if (!ppEnum)
         return E_POINTER;
     CAutoLock lock(&m_lock);
-    std::vector<IBaseFilter*> filters;
+    std::vector<CComPtr<IBaseFilter>> filters;
     for (auto& e : m_filters)
-        filters.push_back(e.filter);
-    *ppEnum = new CEnumFilters(std::move(filters), 0);
-    (*ppEnum)->AddRef();
-    return S_OK;
+        filters.emplace_back(e.filter);
+    return CEnumFilters::Make(std::move(filters), ppEnum);
 }
 
 HRESULT CFilterGraph::FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilter)

@@ -30,23 +30,13 @@ public:
     }
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override
     {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        pmt->InitMediaType();
-        pmt->SetType(&MEDIATYPE_Stream);
-        pmt->SetSubtype(&KSDATAFORMAT_SUBTYPE_BDA_MPEG2_TRANSPORT);
-        pmt->SetSampleSize(188);
-        return S_OK;
+        return OfferOneMediaType(iPosition, pmt, MEDIATYPE_Stream,
+                                 KSDATAFORMAT_SUBTYPE_BDA_MPEG2_TRANSPORT, 188);
     }
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* request) override
     {
         // Samples are passed on as they come; this allocator is not drawn from.
-        ALLOCATOR_PROPERTIES wanted = *request, actual{};
-        wanted.cBuffers = 1;
-        wanted.cbBuffer = 188;
-        return pAlloc->SetProperties(&wanted, &actual);
+        return SetBuffers(pAlloc, request, 1, 188);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/baseclasses/cbaseinputpin.h"
 #include "platform/baseclasses/csourcestream.h"
+#include "platform/bda/bdaproperty.h"
 #include "sim/tsgenerator.h"
 #include "sim/tsprogram.h"
 
@@ -46,13 +47,7 @@ public:
     }
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override
     {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        pmt->InitMediaType();
-        pmt->SetType(&KSDATAFORMAT_TYPE_BDA_ANTENNA);
-        return S_OK;
+        return OfferOneMediaType(iPosition, pmt, KSDATAFORMAT_TYPE_BDA_ANTENNA, GUID_NULL, 0);
     }
     // The capture driver's property set, reached through the pin.
     HRESULT Set(REFGUID set, DWORD id, LPVOID inst, DWORD cbInst, LPVOID data,
@@ -93,22 +88,13 @@ public:
     }
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override
     {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        pmt->InitMediaType();
-        pmt->SetType(&MEDIATYPE_Stream);
-        pmt->SetSubtype(&KSDATAFORMAT_SUBTYPE_BDA_MPEG2_TRANSPORT);
-        pmt->SetSampleSize(TsGenerator::kPacketSize);
-        return S_OK;
+        return OfferOneMediaType(iPosition, pmt, MEDIATYPE_Stream,
+                                 KSDATAFORMAT_SUBTYPE_BDA_MPEG2_TRANSPORT,
+                                 TsGenerator::kPacketSize);
     }
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* request) override
     {
-        ALLOCATOR_PROPERTIES wanted = *request, actual{};
-        wanted.cBuffers = 4;
-        wanted.cbBuffer = TsGenerator::kPacketSize * kMaxPacketsPerSample;
-        return pAlloc->SetProperties(&wanted, &actual);
+        return SetBuffers(pAlloc, request, 4, TsGenerator::kPacketSize * kMaxPacketsPerSample);
     }
 
 protected:
@@ -284,44 +270,10 @@ HRESULT SimTunerFilter::get_FrequencyMultiplier(ULONG* pulMultiplier)
     return S_OK;
 }
 
-HRESULT SimTunerFilter::put_LocalOscilatorFrequencyLowBand(ULONG ulLOFLow)
-{
-    m_config.state->lowOscillator = ulLOFLow;
-    return S_OK;
-}
+VEK_BDA_PROPERTY(SimTunerFilter, LocalOscilatorFrequencyLowBand, ULONG,
+                 m_config.state->lowOscillator)
 
-HRESULT SimTunerFilter::get_LocalOscilatorFrequencyLowBand(ULONG* pulLOFLow)
-{
-    if (!pulLOFLow)
-        return E_POINTER;
-    *pulLOFLow = m_config.state->lowOscillator.load();
-    return S_OK;
-}
+VEK_BDA_PROPERTY(SimTunerFilter, LocalOscilatorFrequencyHighBand, ULONG,
+                 m_config.state->highOscillator)
 
-HRESULT SimTunerFilter::put_LocalOscilatorFrequencyHighBand(ULONG ulLOFHigh)
-{
-    m_config.state->highOscillator = ulLOFHigh;
-    return S_OK;
-}
-
-HRESULT SimTunerFilter::get_LocalOscilatorFrequencyHighBand(ULONG* pulLOFHigh)
-{
-    if (!pulLOFHigh)
-        return E_POINTER;
-    *pulLOFHigh = m_config.state->highOscillator.load();
-    return S_OK;
-}
-
-HRESULT SimTunerFilter::put_HighLowSwitchFrequency(ULONG ulSwitchFrequency)
-{
-    m_config.state->lnbSwitch = ulSwitchFrequency;
-    return S_OK;
-}
-
-HRESULT SimTunerFilter::get_HighLowSwitchFrequency(ULONG* pulSwitchFrequency)
-{
-    if (!pulSwitchFrequency)
-        return E_POINTER;
-    *pulSwitchFrequency = m_config.state->lnbSwitch.load();
-    return S_OK;
-}
+VEK_BDA_PROPERTY(SimTunerFilter, HighLowSwitchFrequency, ULONG, m_config.state->lnbSwitch)

@@ -442,11 +442,28 @@ void CBDAGraph::CreateTuneRequest()
         qDebug("KSPROPERTY_CTRL_TUNER set channel_change false");
 }
 
-int CBDAGraph::DestroyGraph()
+void CBDAGraph::StopAndReleasePropertySet()
 {
     if (mediaControl)
         mediaControl->Stop();
     ReleasePropertySet();
+}
+
+void CBDAGraph::ReleaseTunerAndGraph()
+{
+    if (tunerFilter) {
+        if (graphBuilder)
+            graphBuilder->RemoveFilter(tunerFilter);
+        tunerFilter.Release();
+    }
+    // With the graph go its own references to the tee, the demultiplexer, the transport
+    // information filter and the sink.
+    graphBuilder.Release();
+}
+
+int CBDAGraph::DestroyGraph()
+{
+    StopAndReleasePropertySet();
     if (graphBuilder) {
         if (receiverFilter)
             graphBuilder->RemoveFilter(receiverFilter);
@@ -459,29 +476,17 @@ int CBDAGraph::DestroyGraph()
     teeFilter.Release();
     tifFilter.Release();
     networkProvider.Release();
-    if (tunerFilter) {
-        if (graphBuilder)
-            graphBuilder->RemoveFilter(tunerFilter);
-        tunerFilter.Release();
-    }
-    graphBuilder.Release();
+    ReleaseTunerAndGraph();
     return 0;
 }
 
 int CBDAGraph::ReleaseGraph()
 {
-    if (mediaControl)
-        mediaControl->Stop();
-    ReleasePropertySet();
+    StopAndReleasePropertySet();
     if (graphBuilder && networkProvider)
         graphBuilder->RemoveFilter(networkProvider);
     mediaControl.Release();
     networkProvider.Release();
-    if (tunerFilter) {
-        if (graphBuilder)
-            graphBuilder->RemoveFilter(tunerFilter);
-        tunerFilter.Release();
-    }
-    graphBuilder.Release();
+    ReleaseTunerAndGraph();
     return 0;
 }

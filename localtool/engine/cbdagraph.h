@@ -64,4 +64,6 @@ private:
     ITuningSpace* GetTuningSpace();
     ITuningSpace* CreateTuningSpace();
     void ReleasePropertySet();
+    void StopAndReleasePropertySet();
+    void ReleaseTunerAndGraph();
 };

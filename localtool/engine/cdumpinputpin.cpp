@@ -28,17 +28,8 @@ HRESULT CDumpInputPin::BreakConnect()
 
 HRESULT CDumpInputPin::GetMediaType(int iPosition, CMediaType* pmt)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
-    pmt->InitMediaType();
-    pmt->SetType(&MEDIATYPE_Stream);
-    pmt->SetSubtype(&GUID_NULL);
-    pmt->SetSampleSize(188);
-    pmt->SetTemporalCompression(FALSE);
-    pmt->SetFormatType(&GUID_NULL);
-    return S_OK;
+    // No temporal compression and no format block.
+    return OfferOneMediaType(iPosition, pmt, MEDIATYPE_Stream, GUID_NULL, 188);
 }
 
 HRESULT CDumpInputPin::QueryInternalConnections(IPin**, ULONG*)

@@ -73,33 +73,31 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAl
     if (prop.cbAlign == 0)
         prop.cbAlign = 1;
 
-    HRESULT hr = pPin->GetAllocator(ppAlloc);
-    if (SUCCEEDED(hr)) {
-        hr = DecideBufferSize(*ppAlloc, &prop);
-        if (SUCCEEDED(hr)) {
+    // The input pin's own allocator first, else a new one of ours.
+    auto settle = [&](HRESULT hr) {
+        if (SUCCEEDED(hr))
+            hr = DecideBufferSize(*ppAlloc, &prop);
+        if (SUCCEEDED(hr))
             hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-            if (SUCCEEDED(hr))
-                return S_OK;
+        if (FAILED(hr) && *ppAlloc) {
+            (*ppAlloc)->Release();
+            *ppAlloc = nullptr;
         }
-    }
-    if (*ppAlloc) {
-        (*ppAlloc)->Release();
-        *ppAlloc = nullptr;
-    }
-    hr = InitAllocator(ppAlloc);
-    if (SUCCEEDED(hr)) {
-        hr = DecideBufferSize(*ppAlloc, &prop);
-        if (SUCCEEDED(hr)) {
-            hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-            if (SUCCEEDED(hr))
-                return S_OK;
-        }
-    }
-    if (*ppAlloc) {
-        (*ppAlloc)->Release();
-        *ppAlloc = nullptr;
-    }
-    return hr;
+        return hr;
+    };
+    HRESULT hr = settle(pPin->GetAllocator(ppAlloc));
+    if (SUCCEEDED(hr))
+        return S_OK;
+    return settle(InitAllocator(ppAlloc));
+}
+
+HRESULT CBaseOutputPin::SetBuffers(IMemAllocator* pAlloc, const ALLOCATOR_PROPERTIES* request,
+                                   long buffers, long bytes)
+{
+    ALLOCATOR_PROPERTIES wanted = *request, actual{};
+    wanted.cBuffers = buffers;
+    wanted.cbBuffer = bytes;
+    return pAlloc->SetProperties(&wanted, &actual);
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** ppAlloc)

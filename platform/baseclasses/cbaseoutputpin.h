@@ -39,6 +39,10 @@ public:
     HRESULT EndFlush() override;
 
 protected:
+    // Asks `pAlloc` for `buffers` buffers of `bytes` each, on top of the input pin's request.
+    static HRESULT SetBuffers(IMemAllocator* pAlloc, const ALLOCATOR_PROPERTIES* request,
+                              long buffers, long bytes);
+
     IMemAllocator* m_pAllocator = nullptr; // referenced while connected
     IMemInputPin* m_pInputPin = nullptr;   // the peer's IMemInputPin, referenced
 };

@@ -181,3 +181,17 @@ HRESULT CopyMediaType(AM_MEDIA_TYPE* pmtTarget, const AM_MEDIA_TYPE* pmtSource)
         pmtTarget->pUnk->AddRef();
     return S_OK;
 }
+
+HRESULT OfferOneMediaType(int iPosition, CMediaType* pmt, const GUID& majortype,
+                          const GUID& subtype, ULONG sampleSize)
+{
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (iPosition > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    pmt->InitMediaType();
+    pmt->SetType(&majortype);
+    pmt->SetSubtype(&subtype);
+    pmt->SetSampleSize(sampleSize);
+    return S_OK;
+}

@@ -48,6 +48,12 @@ public:
     bool MatchesPartial(const CMediaType* ppartial) const;
 };
 
+// The answer of a pin that prefers one type: E_INVALIDARG below position 0, the type at 0
+// (major type, subtype, fixed sample size in bytes or 0 for variable), VFW_S_NO_MORE_ITEMS
+// past it.
+HRESULT OfferOneMediaType(int iPosition, CMediaType* pmt, const GUID& majortype,
+                          const GUID& subtype, ULONG sampleSize);
+
 // Frees the format block and the interface of a type, not the structure itself.
 void FreeMediaType(AM_MEDIA_TYPE& mt);
 // Frees a CoTaskMemAlloc'd type with its format block.

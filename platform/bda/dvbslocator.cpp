@@ -1,19 +1,6 @@
 #include "platform/bda/dvbslocator.h"
 
-// Reads and writes of the locator's values: each a copy of one field.
-#define VEK_LOCATOR_VALUE(Name, Type, field)                                                       \
-    HRESULT CDVBSLocator::get_##Name(Type* value)                                                  \
-    {                                                                                              \
-        if (!value)                                                                                \
-            return E_POINTER;                                                                      \
-        *value = m_v.field;                                                                        \
-        return S_OK;                                                                               \
-    }                                                                                              \
-    HRESULT CDVBSLocator::put_##Name(Type value)                                                   \
-    {                                                                                              \
-        m_v.field = value;                                                                         \
-        return S_OK;                                                                               \
-    }
+#include "platform/bda/bdaproperty.h"
 
 CDVBSLocator::CDVBSLocator(IUnknown* outer) : CUnknown("CDVBSLocator", outer) {}
 
@@ -31,18 +18,18 @@ HRESULT CDVBSLocator::NonDelegatingQueryInterface(REFIID riid, void** ppv)
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-VEK_LOCATOR_VALUE(CarrierFrequency, long, carrierFrequency)
-VEK_LOCATOR_VALUE(InnerFEC, FECMethod, innerFec)
-VEK_LOCATOR_VALUE(InnerFECRate, BinaryConvolutionCodeRate, innerFecRate)
-VEK_LOCATOR_VALUE(OuterFEC, FECMethod, outerFec)
-VEK_LOCATOR_VALUE(OuterFECRate, BinaryConvolutionCodeRate, outerFecRate)
-VEK_LOCATOR_VALUE(Modulation, ModulationType, modulation)
-VEK_LOCATOR_VALUE(SymbolRate, long, symbolRate)
-VEK_LOCATOR_VALUE(SignalPolarisation, Polarisation, polarisation)
-VEK_LOCATOR_VALUE(WestPosition, VARIANT_BOOL, westPosition)
-VEK_LOCATOR_VALUE(OrbitalPosition, long, orbitalPosition)
-VEK_LOCATOR_VALUE(Azimuth, long, azimuth)
-VEK_LOCATOR_VALUE(Elevation, long, elevation)
+VEK_BDA_PROPERTY(CDVBSLocator, CarrierFrequency, long, m_v.carrierFrequency)
+VEK_BDA_PROPERTY(CDVBSLocator, InnerFEC, FECMethod, m_v.innerFec)
+VEK_BDA_PROPERTY(CDVBSLocator, InnerFECRate, BinaryConvolutionCodeRate, m_v.innerFecRate)
+VEK_BDA_PROPERTY(CDVBSLocator, OuterFEC, FECMethod, m_v.outerFec)
+VEK_BDA_PROPERTY(CDVBSLocator, OuterFECRate, BinaryConvolutionCodeRate, m_v.outerFecRate)
+VEK_BDA_PROPERTY(CDVBSLocator, Modulation, ModulationType, m_v.modulation)
+VEK_BDA_PROPERTY(CDVBSLocator, SymbolRate, long, m_v.symbolRate)
+VEK_BDA_PROPERTY(CDVBSLocator, SignalPolarisation, Polarisation, m_v.polarisation)
+VEK_BDA_PROPERTY(CDVBSLocator, WestPosition, VARIANT_BOOL, m_v.westPosition)
+VEK_BDA_PROPERTY(CDVBSLocator, OrbitalPosition, long, m_v.orbitalPosition)
+VEK_BDA_PROPERTY(CDVBSLocator, Azimuth, long, m_v.azimuth)
+VEK_BDA_PROPERTY(CDVBSLocator, Elevation, long, m_v.elevation)
 
 HRESULT CDVBSLocator::Clone(ILocator** NewLocator)
 {

@@ -20,21 +20,12 @@ public:
     }
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override
     {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        pmt->InitMediaType();
-        pmt->SetType(&KSDATAFORMAT_TYPE_BDA_ANTENNA);
-        return S_OK;
+        return OfferOneMediaType(iPosition, pmt, KSDATAFORMAT_TYPE_BDA_ANTENNA, GUID_NULL, 0);
     }
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* request) override
     {
         // The antenna connection carries no samples; the allocator is a formality.
-        ALLOCATOR_PROPERTIES wanted = *request, actual{};
-        wanted.cBuffers = 1;
-        wanted.cbBuffer = 1;
-        return pAlloc->SetProperties(&wanted, &actual);
+        return SetBuffers(pAlloc, request, 1, 1);
     }
     // The downstream tuner filter, with a reference, or none.
     CComPtr<IBaseFilter> Tuner()

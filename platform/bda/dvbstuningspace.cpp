@@ -1,34 +1,7 @@
 #include "platform/bda/dvbstuningspace.h"
 
-#include "platform/bda/bstrvalue.h"
+#include "platform/bda/bdaproperty.h"
 #include "platform/bda/dvbtunerequest.h"
-
-// Reads and writes of the plain values: each a copy of one field.
-#define VEK_TUNING_SPACE_VALUE(Name, Type, field)                                                  \
-    HRESULT CDVBSTuningSpace::get_##Name(Type* value)                                              \
-    {                                                                                              \
-        if (!value)                                                                                \
-            return E_POINTER;                                                                      \
-        *value = field;                                                                            \
-        return S_OK;                                                                               \
-    }                                                                                              \
-    HRESULT CDVBSTuningSpace::put_##Name(Type value)                                               \
-    {                                                                                              \
-        field = value;                                                                             \
-        return S_OK;                                                                               \
-    }
-
-// The same for the text values.
-#define VEK_TUNING_SPACE_TEXT(Name, field)                                                         \
-    HRESULT CDVBSTuningSpace::get_##Name(BSTR* value)                                              \
-    {                                                                                              \
-        return CopyToBstr(field, value);                                                           \
-    }                                                                                              \
-    HRESULT CDVBSTuningSpace::put_##Name(BSTR value)                                               \
-    {                                                                                              \
-        field = FromBstr(value);                                                                   \
-        return S_OK;                                                                               \
-    }
 
 CDVBSTuningSpace::CDVBSTuningSpace(IUnknown* outer) : CUnknown("CDVBSTuningSpace", outer) {}
 
@@ -47,16 +20,16 @@ HRESULT CDVBSTuningSpace::NonDelegatingQueryInterface(REFIID riid, void** ppv)
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-VEK_TUNING_SPACE_TEXT(UniqueName, m_uniqueName)
-VEK_TUNING_SPACE_TEXT(FriendlyName, m_friendlyName)
-VEK_TUNING_SPACE_TEXT(FrequencyMapping, m_frequencyMapping)
-VEK_TUNING_SPACE_TEXT(InputRange, m_inputRange)
-VEK_TUNING_SPACE_VALUE(SystemType, DVBSystemType, m_systemType)
-VEK_TUNING_SPACE_VALUE(NetworkID, long, m_networkId)
-VEK_TUNING_SPACE_VALUE(LowOscillator, long, m_lowOscillator)
-VEK_TUNING_SPACE_VALUE(HighOscillator, long, m_highOscillator)
-VEK_TUNING_SPACE_VALUE(LNBSwitch, long, m_lnbSwitch)
-VEK_TUNING_SPACE_VALUE(SpectralInversion, SpectralInversion, m_spectralInversion)
+VEK_BDA_TEXT_PROPERTY(CDVBSTuningSpace, UniqueName, m_uniqueName)
+VEK_BDA_TEXT_PROPERTY(CDVBSTuningSpace, FriendlyName, m_friendlyName)
+VEK_BDA_TEXT_PROPERTY(CDVBSTuningSpace, FrequencyMapping, m_frequencyMapping)
+VEK_BDA_TEXT_PROPERTY(CDVBSTuningSpace, InputRange, m_inputRange)
+VEK_BDA_PROPERTY(CDVBSTuningSpace, SystemType, DVBSystemType, m_systemType)
+VEK_BDA_PROPERTY(CDVBSTuningSpace, NetworkID, long, m_networkId)
+VEK_BDA_PROPERTY(CDVBSTuningSpace, LowOscillator, long, m_lowOscillator)
+VEK_BDA_PROPERTY(CDVBSTuningSpace, HighOscillator, long, m_highOscillator)
+VEK_BDA_PROPERTY(CDVBSTuningSpace, LNBSwitch, long, m_lnbSwitch)
+VEK_BDA_PROPERTY(CDVBSTuningSpace, SpectralInversion, SpectralInversion, m_spectralInversion)
 
 HRESULT CDVBSTuningSpace::get_CLSID(BSTR* pSpaceCLSID)
 {

@@ -1,18 +1,6 @@
 #include "platform/bda/dvbtunerequest.h"
 
-#define VEK_TUNE_REQUEST_ID(Name, field)                                                           \
-    HRESULT CDVBTuneRequest::get_##Name(long* value)                                               \
-    {                                                                                              \
-        if (!value)                                                                                \
-            return E_POINTER;                                                                      \
-        *value = field;                                                                            \
-        return S_OK;                                                                               \
-    }                                                                                              \
-    HRESULT CDVBTuneRequest::put_##Name(long value)                                                \
-    {                                                                                              \
-        field = value;                                                                             \
-        return S_OK;                                                                               \
-    }
+#include "platform/bda/bdaproperty.h"
 
 CDVBTuneRequest::CDVBTuneRequest(ITuningSpace* space)
     : CUnknown("CDVBTuneRequest", nullptr), m_space(space)
@@ -28,9 +16,9 @@ HRESULT CDVBTuneRequest::NonDelegatingQueryInterface(REFIID riid, void** ppv)
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-VEK_TUNE_REQUEST_ID(ONID, m_onid)
-VEK_TUNE_REQUEST_ID(TSID, m_tsid)
-VEK_TUNE_REQUEST_ID(SID, m_sid)
+VEK_BDA_PROPERTY(CDVBTuneRequest, ONID, long, m_onid)
+VEK_BDA_PROPERTY(CDVBTuneRequest, TSID, long, m_tsid)
+VEK_BDA_PROPERTY(CDVBTuneRequest, SID, long, m_sid)
 
 HRESULT CDVBTuneRequest::get_TuningSpace(ITuningSpace** TuningSpace)
 {

@@ -50,10 +50,7 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* request) override
     {
         // The tee passes on the samples it receives; its own allocator is never drawn from.
-        ALLOCATOR_PROPERTIES wanted = *request, actual{};
-        wanted.cBuffers = 1;
-        wanted.cbBuffer = 188;
-        return pAlloc->SetProperties(&wanted, &actual);
+        return SetBuffers(pAlloc, request, 1, 188);
     }
     HRESULT CompleteConnect(IPin* pReceivePin) override
     {

@@ -58,21 +58,11 @@ public:
     }
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override
     {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        pmt->InitMediaType();
-        pmt->SetType(&MEDIATYPE_MPEG2_SECTIONS);
-        pmt->SetSampleSize(kPacketSize);
-        return S_OK;
+        return OfferOneMediaType(iPosition, pmt, MEDIATYPE_MPEG2_SECTIONS, GUID_NULL, kPacketSize);
     }
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* request) override
     {
-        ALLOCATOR_PROPERTIES wanted = *request, actual{};
-        wanted.cBuffers = 2;
-        wanted.cbBuffer = kPacketSize * kPsiPacketsPerSample;
-        return pAlloc->SetProperties(&wanted, &actual);
+        return SetBuffers(pAlloc, request, 2, kPacketSize * kPsiPacketsPerSample);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/bda/systemtuningspaces.h"
 
-#include "platform/bda/bstrvalue.h"
+#include "platform/bda/bdaproperty.h"
+#include "platform/snapshotenum.h"
 
 #include <mutex>
 #include <vector>
@@ -32,59 +33,8 @@ std::wstring uniqueNameOf(ITuningSpace* space)
     return text;
 }
 
-class CEnumTuningSpaces final : public CUnknown, public IEnumTuningSpaces
-{
-public:
-    CEnumTuningSpaces(std::vector<CComPtr<ITuningSpace>> spaces, size_t position)
-        : CUnknown("CEnumTuningSpaces", nullptr), m_spaces(std::move(spaces)), m_position(position)
-    {
-    }
-    DECLARE_IUNKNOWN
-    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IEnumTuningSpaces)
-            return GetInterface(static_cast<IEnumTuningSpaces*>(this), ppv);
-        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
-    }
-    HRESULT Next(ULONG celt, ITuningSpace** rgelt, ULONG* pceltFetched) override
-    {
-        if (!rgelt || (!pceltFetched && celt != 1))
-            return E_POINTER;
-        ULONG fetched = 0;
-        while (fetched < celt && m_position < m_spaces.size())
-            m_spaces[m_position++].CopyTo(&rgelt[fetched++]);
-        if (pceltFetched)
-            *pceltFetched = fetched;
-        return fetched == celt ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG celt) override
-    {
-        if (m_position + celt > m_spaces.size()) {
-            m_position = m_spaces.size();
-            return S_FALSE;
-        }
-        m_position += celt;
-        return S_OK;
-    }
-    HRESULT Reset() override
-    {
-        m_position = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumTuningSpaces** ppEnum) override
-    {
-        if (!ppEnum)
-            return E_POINTER;
-        return CreateInstanceOf<CEnumTuningSpaces>(
-            IID_IEnumTuningSpaces, reinterpret_cast<void**>(ppEnum), m_spaces, m_position);
-    }
-
-private:
-    std::vector<CComPtr<ITuningSpace>> m_spaces;
-    size_t m_position;
-};
+using CEnumTuningSpaces = CSnapshotEnum<IEnumTuningSpaces, ITuningSpace, CComPtr<ITuningSpace>,
+                                        &CopyReference<ITuningSpace>>;
 
 } // namespace
 

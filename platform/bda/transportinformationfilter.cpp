@@ -16,13 +16,7 @@ public:
     }
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override
     {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        pmt->InitMediaType();
-        pmt->SetType(&MEDIATYPE_MPEG2_SECTIONS);
-        return S_OK;
+        return OfferOneMediaType(iPosition, pmt, MEDIATYPE_MPEG2_SECTIONS, GUID_NULL, 0);
     }
 };
 
