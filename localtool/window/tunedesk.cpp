@@ -2,7 +2,6 @@
 
 #include "localtool/engine/capturestate.h"
 #include "localtool/engine/threadvek.h"
-#include "localtool/engine/workercommand.h"
 #include "ui_tunedesk.h"
 
 #include <QTimer>
@@ -21,14 +20,7 @@ Tunedesk::~Tunedesk()
 
 void Tunedesk::initForm()
 {
-    initShell(shellWidgetsOf(ui));
-    connectRadioGroup(ui->grpBox, SLOT(radioClick_C()));
-
-    // The encoder page in Auto mode, as if the user had chosen them.
-    ui->rad_Encode->click();
-    ui->rad_Aut->click();
-
-    loadDefaultsPending = 0;
+    initShell(shellWidgetsOf(ui), ui->grpBox, SLOT(radioClick_C()), ui->rad_Encode);
 
     worker = new threadVek;
     worker->start();

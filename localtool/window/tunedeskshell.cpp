@@ -74,7 +74,8 @@ QString dialogStyleRules()
 
 TunedeskShell::TunedeskShell(QWidget* parent) : QDialog(parent) {}
 
-void TunedeskShell::initShell(const ShellWidgets& widgets)
+void TunedeskShell::initShell(const ShellWidgets& widgets, QWidget* pageGroup, const char* pageSlot,
+                              QAbstractButton* firstPage)
 {
     shell = widgets;
 
@@ -107,6 +108,13 @@ void TunedeskShell::initShell(const ShellWidgets& widgets)
 
     connectRadioGroup(shell.gro_Mode, SLOT(radioClick()));
     connectRadioGroup(shell.pag_Man, SLOT(radioClick_M()));
+    connectRadioGroup(pageGroup, pageSlot);
+
+    // The first page and the Auto mode show through the slots just connected.
+    firstPage->click();
+    shell.rad_Aut->click();
+
+    loadDefaultsPending = 0;
 }
 
 void TunedeskShell::connectRadioGroup(QWidget* group, const char* slot)

@@ -36,6 +36,7 @@ protected:
         QWidget* gro_Mode = nullptr; // the mode radios, with sta_Mode their pages
         QStackedWidget* sta_Mode = nullptr;
         QWidget* pag_Man = nullptr; // the preset radios
+        QAbstractButton* rad_Aut = nullptr;
     };
 
     // The shell's widgets of a form object; both forms name them alike.
@@ -54,13 +55,17 @@ protected:
         widgets.gro_Mode = ui->gro_Mode;
         widgets.sta_Mode = ui->sta_Mode;
         widgets.pag_Man = ui->pag_Man;
+        widgets.rad_Aut = ui->rad_Aut;
         return widgets;
     }
 
     // The set-up that follows setupUi, as far as both dialogs share it: window properties and
-    // flags, logo, glyphs, title bar, title font, the dialog's style rules, and the mode and
-    // preset radio groups connected to radioClick and radioClick_M.
-    void initShell(const ShellWidgets& widgets);
+    // flags, the dialog's style rules, logo, glyphs, title bar and title font; the mode and
+    // preset radio groups connected to radioClick and radioClick_M and the dialog's page
+    // selector (the radios inside `pageGroup`) to `pageSlot` (a SLOT() signature); then
+    // `firstPage` and the Auto mode clicked as if by the user, and loadDefaultsPending cleared.
+    void initShell(const ShellWidgets& widgets, QWidget* pageGroup, const char* pageSlot,
+                   QAbstractButton* firstPage);
     // Makes every radio button among the descendants of `group` checkable and connects its
     // clicked() to `slot` of this dialog (a SLOT() signature).
     void connectRadioGroup(QWidget* group, const char* slot);

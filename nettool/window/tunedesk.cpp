@@ -1,6 +1,5 @@
 #include "nettool/window/tunedesk.h"
 
-#include "localtool/engine/workercommand.h"
 #include "nettool/link/threadvek.h"
 #include "ui_tunedesk.h"
 
@@ -18,14 +17,7 @@ Tunedesk::~Tunedesk()
 
 void Tunedesk::initForm()
 {
-    initShell(shellWidgetsOf(ui));
-    connectRadioGroup(ui->gbx_SelectPage, SLOT(radioClick_HN()));
-
-    // The encoder page in Auto mode, as if the user had chosen them.
-    ui->rad_Hdmi->click();
-    ui->rad_Aut->click();
-
-    loadDefaultsPending = 0;
+    initShell(shellWidgetsOf(ui), ui->gbx_SelectPage, SLOT(radioClick_HN()), ui->rad_Hdmi);
 
     worker = new threadVek;
     worker->start();
