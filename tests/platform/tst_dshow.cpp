@@ -369,8 +369,10 @@ void TestDShow::stopWaitsForReceiveInProgress()
     CComPtr<IMediaControl> control;
     graph.QueryInterface(&control);
 
-    sink->holdInReceive = true;
+    // Hold a Receive only once the graph runs: running the sink takes the lock that a held
+    // Receive keeps.
     control->Run();
+    sink->holdInReceive = true;
     QTRY_VERIFY_WITH_TIMEOUT(sink->inReceive.load(), kTestWaitMs);
     std::atomic<bool> receiveDoneWhenStopReturned{false};
     std::thread stopper([&] {
