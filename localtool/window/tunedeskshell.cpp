@@ -74,6 +74,8 @@ QString dialogStyleRules()
 
 TunedeskShell::TunedeskShell(QWidget* parent) : QDialog(parent) {}
 
+TunedeskShell::~TunedeskShell() = default;
+
 void TunedeskShell::initShell(const ShellWidgets& widgets, QWidget* pageGroup, const char* pageSlot,
                               QAbstractButton* firstPage)
 {
@@ -114,6 +116,11 @@ void TunedeskShell::initShell(const ShellWidgets& widgets, QWidget* pageGroup, c
     firstPage->click();
     shell.rad_Aut->click();
 
+    // Each dialog opens the device of a clicked item; a dialog without that slot gets nothing.
+    if (metaObject()->indexOfSlot("showSelectedImage(QTreeWidgetItem*,int)") >= 0)
+        connect(shell.tree_Dev, SIGNAL(itemClicked(QTreeWidgetItem*, int)), this,
+                SLOT(showSelectedImage(QTreeWidgetItem*, int)));
+
     loadDefaultsPending = 0;
 }
 
@@ -142,6 +149,17 @@ void TunedeskShell::stopWorker(QThread* worker)
     workerShutdown = 1;
     worker->wait();
     delete worker;
+}
+
+void TunedeskShell::initEncoderPage(const EncoderPageWidgets& widgets, ExternalMemoryBase& memory)
+{
+    encoderPage = std::make_unique<EncoderPage>(widgets, memory, this);
+}
+
+void TunedeskShell::on_com_Aout_currentIndexChanged(int idx)
+{
+    if (encoderPage)
+        encoderPage->fillAudioFrequencies(idx);
 }
 
 void TunedeskShell::recordInitialSize()

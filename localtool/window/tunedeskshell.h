@@ -7,8 +7,13 @@
 //
 // GUI thread only.
 
+#include "localtool/window/encoderpage.h"
+
 #include <QDialog>
 
+#include <memory>
+
+class ExternalMemoryBase;
 class QAbstractButton;
 class QLabel;
 class QStackedWidget;
@@ -20,6 +25,7 @@ class TunedeskShell : public QDialog
     Q_OBJECT
 public:
     explicit TunedeskShell(QWidget* parent = nullptr);
+    ~TunedeskShell() override;
 
 protected:
     // The widgets of a main dialog's form that the shell works on; both forms have them.
@@ -63,7 +69,9 @@ protected:
     // flags, the dialog's style rules, logo, glyphs, title bar and title font; the mode and
     // preset radio groups connected to radioClick and radioClick_M and the dialog's page
     // selector (the radios inside `pageGroup`) to `pageSlot` (a SLOT() signature); then
-    // `firstPage` and the Auto mode clicked as if by the user, and loadDefaultsPending cleared.
+    // `firstPage` and the Auto mode clicked as if by the user; tree_Dev's itemClicked connected
+    // to the dialog's slot showSelectedImage(QTreeWidgetItem*,int) when the dialog has one; and
+    // loadDefaultsPending cleared.
     void initShell(const ShellWidgets& widgets, QWidget* pageGroup, const char* pageSlot,
                    QAbstractButton* firstPage);
     // Makes every radio button among the descendants of `group` checkable and connects its
@@ -78,6 +86,9 @@ protected:
     static void stopWorker(QThread* worker);
     // Takes the dialog's size as the form left it as the current and the initial size.
     void recordInitialSize();
+    // Makes the encoder page of the form (see encoderpage.h), reading through `memory`, the
+    // dialog's own transport, which must outlive the page. Call once, from initForm.
+    void initEncoderPage(const EncoderPageWidgets& widgets, ExternalMemoryBase& memory);
 
     // The title bar's double-click maximises or restores.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +98,7 @@ protected:
     int initialWidth = 0; // the size after the form was built, pixels
     int initialHeight = 0;
     int fontSize = 0; // the slider's last value, points; 0 until it first moves
+    std::unique_ptr<EncoderPage> encoderPage; // made by initEncoderPage
 
 private slots:
     void radioClick();
@@ -95,6 +107,8 @@ private slots:
     void on_btnMenu_Min_clicked();
     void on_btnMenu_Max_clicked();
     void on_btnMenu_Close_clicked();
+    // Refills com_AFre with the rates of the chosen audio input.
+    void on_com_Aout_currentIndexChanged(int idx);
 
 private:
     void maximizeOrRestore();

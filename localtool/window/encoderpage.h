@@ -1,0 +1,158 @@
+#pragma once
+// The encoder settings page that both main dialogs show: reading the open device's
+// encoder_parameter block (and audio_parameter, input_status) back into the form, taking the
+// form into encoderSettings for an apply, the "Apply" and "Load Defaults" flows, and the
+// worker's status boxes.
+//
+// How a dialog uses it (both tools):
+//   - after setupUi, in initForm: initEncoderPage(encoderPageWidgetsOf(ui), externalMemory)
+//     (TunedeskShell); the shell's slot on_com_Aout_currentIndexChanged then refills com_AFre;
+//   - its readDeviceSettings calls readInputFormat, readEncoderSettings (mode, mute, name,
+//     number, PIDs) and readAudioParameter in the order its tool needs; readMac gives the MAC;
+//   - on_btn_Run_clicked: encoderPage->apply(deviceIsOpen, takeAudio);
+//   - on_btn_Res_clicked: encoderPage->loadDefaults(deviceIsOpen, takeAudio, extraDefaults);
+//   - show_status(Msg* g): if (encoderPage->showStatus(g, configuringFontPoints)) { read
+//     everything back; ...; loadDefaultsPending = 0; }
+//
+// GUI thread only. The reads go through the dialog's own transport (ExternalMemoryBase) and
+// take its lock per transfer; they run while the worker is idle.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class ExternalMemoryBase;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMessageBox;
+class QStackedWidget;
+class QWidget;
+struct Msg;
+
+// The widgets of the encoder page; both forms give them the same object names.
+struct EncoderPageWidgets {
+    QAbstractButton* rad_Aut = nullptr;
+    QAbstractButton* rad_Man = nullptr;
+    QAbstractButton* rad_Adv = nullptr;
+    QStackedWidget* sta_Mode = nullptr;
+    QWidget* pag_Man = nullptr; // the seven preset radios
+    QCheckBox* che_Mute = nullptr;
+    QComboBox* com_Hprofile = nullptr;
+    QComboBox* com_Hlevel = nullptr;
+    QComboBox* com_Aout = nullptr;
+    QComboBox* com_AFre = nullptr;
+    QLineEdit* lin_Wid = nullptr;
+    QLineEdit* lin_Hig = nullptr;
+    QLineEdit* lin_AvBitRte = nullptr;
+    QLineEdit* lin_Enco = nullptr;
+    QLineEdit* lin_InFmt = nullptr;
+    QLineEdit* lin_PgmNa = nullptr;
+    QLineEdit* lin_PgmNo = nullptr;
+    QLineEdit* lin_Vpid = nullptr;
+    QLineEdit* lin_Apid = nullptr;
+    QLineEdit* lin_Pcr = nullptr;
+    QLineEdit* lin_Pmt = nullptr;
+};
+
+template <class Form> EncoderPageWidgets encoderPageWidgetsOf(const Form* ui)
+{
+    EncoderPageWidgets w;
+    w.rad_Aut = ui->rad_Aut;
+    w.rad_Man = ui->rad_Man;
+    w.rad_Adv = ui->rad_Adv;
+    w.sta_Mode = ui->sta_Mode;
+    w.pag_Man = ui->pag_Man;
+    w.che_Mute = ui->che_Mute;
+    w.com_Hprofile = ui->com_Hprofile;
+    w.com_Hlevel = ui->com_Hlevel;
+    w.com_Aout = ui->com_Aout;
+    w.com_AFre = ui->com_AFre;
+    w.lin_Wid = ui->lin_Wid;
+    w.lin_Hig = ui->lin_Hig;
+    w.lin_AvBitRte = ui->lin_AvBitRte;
+    w.lin_Enco = ui->lin_Enco;
+    w.lin_InFmt = ui->lin_InFmt;
+    w.lin_PgmNa = ui->lin_PgmNa;
+    w.lin_PgmNo = ui->lin_PgmNo;
+    w.lin_Vpid = ui->lin_Vpid;
+    w.lin_Apid = ui->lin_Apid;
+    w.lin_Pcr = ui->lin_Pcr;
+    w.lin_Pmt = ui->lin_Pmt;
+    return w;
+}
+
+// Level codes by index of com_Hlevel ("level 3" to "level 4.2").
+inline constexpr std::array<int, 6> kLevelCodes = {30, 31, 32, 40, 41, 42};
+
+// Texts of the page's boxes, trailing blanks included.
+namespace EncoderPageText
+{
+inline constexpr char kNotOpen[] = "Device not selected,or open fail";
+inline constexpr char kBusyApply[] = "Device is busy,please wait..    ";
+inline constexpr char kBusyDefaults[] = "Device is busy,please wait..  ";
+inline constexpr char kApply[] = "Apply?                                      ";
+inline constexpr char kLoadDefaults[] = "Load Defaults?                              ";
+inline constexpr char kConfiguring[] = "Device is configuring,please wait..";
+inline constexpr char kSuccess[] = "Success                                    ";
+inline constexpr char kNoInputSource[] = "No input source";
+} // namespace EncoderPageText
+
+class EncoderPage
+{
+public:
+    // `dialog` parents the page's warning, question and information boxes.
+    EncoderPage(const EncoderPageWidgets& widgets, ExternalMemoryBase& memory, QWidget* dialog);
+    ~EncoderPage();
+    EncoderPage(const EncoderPage&) = delete;
+    EncoderPage& operator=(const EncoderPage&) = delete;
+
+    // Readers of the open input's blocks; each returns 0.
+    int readInputFormat(); // also sets noInputSource
+    int readEncodeMode();  // sets encoderSettings.mode and .preset as it finds them
+    int readPids();
+    int readAudioParameter();
+    // Mode, mute, program name, program number and PIDs, in this order.
+    void readEncoderSettings();
+    // The 6 MAC bytes of the block.
+    std::array<uint8_t, 6> readMac();
+
+    // Empties com_AFre and fills it with the sampling rates of audio input `idx`.
+    void fillAudioFrequencies(int idx);
+
+    // "Apply": refuses without an open device or while the worker is busy, takes the form into
+    // encoderSettings (the audio fields only with `takeAudio`), asks, and posts
+    // CmdEncoderSettings on any answer but No. True when posted.
+    bool apply(bool deviceOpen, bool takeAudio);
+    // "Load Defaults": the same refusals; reads the MAC, asks, and on any answer but No sets the
+    // defaults (the audio ones only with `takeAudio`), runs `extraDefaults` (may be empty), sets
+    // loadDefaultsPending and posts CmdEncoderSettings. True when posted.
+    bool loadDefaults(bool deviceOpen, bool takeAudio, const std::function<void()>& extraDefaults);
+
+    // The worker's status: MsgConfiguring runs the modal configuring box (font "Microsoft
+    // Yahei" at `configuringFontPoints`, the inherited font when 0) until MsgDone closes it;
+    // MsgSuccess shows "Success" and returns true when the user has acknowledged it with Ok:
+    // the caller then reads everything back and clears loadDefaultsPending.
+    bool showStatus(const Msg* g, int configuringFontPoints);
+
+    // Form values as an apply takes them.
+    void takeSettingsFromForm(bool takeAudio);
+    // Defaults of "Load Defaults" for the open input, `mac` its MAC bytes.
+    static void takeDefaults(const std::array<uint8_t, 6>& mac, bool takeAudio);
+
+    // 1 when the open input reports no source (set by readInputFormat), else 0.
+    int32_t noInputSource = 0;
+
+private:
+    bool refuses(bool deviceOpen, const char* busyText);
+    bool confirmed(const char* question);
+    uint8_t readByte(int offset);
+
+    EncoderPageWidgets w;
+    ExternalMemoryBase& memory;
+    QWidget* dialog;
+    QMessageBox* configuringBox = nullptr; // only while the worker writes
+};
