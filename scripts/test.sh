@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc)
+# Many tests spend their time waiting on simulated devices, so run more than one per core.
+jobs=$(( $(nproc) * 2 > 8 ? $(nproc) * 2 : 8 ))
 
 bash scripts/build.sh build plain
 ctest --test-dir build --output-on-failure -j"$jobs"
