@@ -1,13 +1,22 @@
 #pragma once
 // The local tool's main dialog: the frameless window of the shell, built from the form
-// tunedesk.ui, with the worker thread that applies settings to the open input.
+// tunedesk.ui, with the tree of the computer's capture inputs, the encoder page of the open
+// input and the worker thread that applies settings to it. Opening an input builds the capture
+// graph around it and takes its property set; the dialog owns the graph.
 //
 // GUI thread only.
 
+#include "localtool/engine/cbdagraph.h"
+#include "localtool/engine/externalmemory.h"
+#include "localtool/window/capturedevice.h"
 #include "localtool/window/tunedeskshell.h"
 
+#include <memory>
+
 class QTimer;
+class QTreeWidgetItem;
 class threadVek;
+struct Msg;
 
 namespace Ui
 {
@@ -19,16 +28,44 @@ class Tunedesk : public TunedeskShell
     Q_OBJECT
 public:
     explicit Tunedesk(QWidget* parent = nullptr);
-    // Stops the worker (after the command in hand) before the form goes.
+    // Stops the worker (after the command in hand), releases the open input and tears the
+    // capture graph down before the form goes.
     ~Tunedesk() override;
 
 private slots:
     void radioClick_C();
+    // Opens the clicked input (a model item does nothing).
+    void showSelectedImage(QTreeWidgetItem* item, int column);
+    void show_status(Msg* g);
+    void on_btn_Run_clicked();
+    void on_btn_Res_clicked();
 
 private:
     void initForm();
+    // Fills deviceTable and tree_Dev from the system's capture devices; once, at construction.
+    void searchDevices();
+    // One model item with a child per text; the children stand for the entries from `first`.
+    void buildDeviceTree(const char* model, const QStringList& children, int first);
+    // The input format, the MAC into lin_Sn and every encoder setting of the open input.
+    int readDeviceSettings();
+    // The stream target of ".vek" into lin_TarIp, lin_TarPort and com_Net (the defaults when it
+    // cannot be read): 0, or -1 for the defaults.
+    int loadStreamTarget();
+    // The stream target of the page into ".vek": 0, or -1 on failure.
+    int saveStreamTarget();
+    // Host control 0 to the open input and the teardown of its graph.
+    void closeInput();
+    bool takesAudio() const;
 
     Ui::Tunedesk* ui;
-    threadVek* worker = nullptr;   // created and started by initForm
-    QTimer* recordTimer = nullptr; // the one-second recording timer, a child of the dialog
+    ExternalMemory externalMemory;
+    threadVek* worker = nullptr;        // created and started by initForm
+    QTimer* recordTimer = nullptr;      // the one-second recording timer, a child of the dialog
+    CBDAGraph graph;                    // the capture graph of the open input
+    CComPtr<IBaseFilter> captureFilter; // the open input's tuner filter
+    CComPtr<IPin> tunerPin;             // its pin "Input0", whose property set is ksPropertySet
+    std::unique_ptr<DeviceTable> deviceTable;
+    int32_t deviceOpen = 0;      // 1 while an input is open
+    int32_t selectedIndex = 0;   // the open input's entry in deviceTable
+    bool comInitialized = false; // the constructor's CoInitializeEx succeeded
 };

@@ -1,0 +1,60 @@
+#pragma once
+// Answers the message boxes that the dialog runs modally, in the order expected: each by its
+// title and text, with the named button. A box without buttons (the configuring box) is left
+// to the code that closes it. Any other box is recorded and closed (No when it has one), so
+// that a test fails instead of hanging.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+
+class BoxAnswerer : public QObject
+{
+public:
+    BoxAnswerer()
+    {
+        connect(&poller, &QTimer::timeout, this, &BoxAnswerer::answer);
+        poller.start(5);
+    }
+
+    void expect(const QString& title, const QString& text, QMessageBox::StandardButton button)
+    {
+        queue.push_back({title, text, button});
+    }
+    int pending() const { return int(queue.size()); }
+
+    QStringList unexpected; // "title|text" of each box not expected
+
+private:
+    struct Expected {
+        QString title;
+        QString text;
+        QMessageBox::StandardButton button;
+    };
+
+    void answer()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->buttons().isEmpty())
+            return;
+        if (!queue.empty()) {
+            const Expected next = queue.front();
+            if (box->windowTitle() == next.title && box->text() == next.text &&
+                box->button(next.button)) {
+                queue.pop_front();
+                box->button(next.button)->click();
+                return;
+            }
+        }
+        unexpected << box->windowTitle() + "|" + box->text();
+        QAbstractButton* no = box->button(QMessageBox::No);
+        (no ? no : box->buttons().first())->click();
+    }
+
+    QTimer poller;
+    std::deque<Expected> queue;
+};

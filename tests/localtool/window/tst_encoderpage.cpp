@@ -1,0 +1,536 @@
+// The encoder page that both dialogs share, on the local form and a simulated input, without a
+// worker (so a posted command stays posted): the read-back of input format, mode, mute, name,
+// number, PIDs and audio; the form taken for "Apply"; the defaults of "Load Defaults"; the
+// refusals; the status boxes.
+
+#include "localtool/engine/devicestate.h"
+#include "localtool/engine/encoderparameter.h"
+#include "localtool/engine/encodersettings.h"
+#include "localtool/engine/externalmemory.h"
+#include "localtool/engine/msg.h"
+#include "localtool/engine/workercommand.h"
+#include "localtool/window/encoderpage.h"
+#include "tests/localtool/engine/simdevice.h"
+#include "tests/localtool/window/boxanswerer.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/testwait.h"
+#include "ui_tunedesk.h"
+
+#include <QDialog>
+#include <QtTest>
+
+#include <memory>
+
+namespace ep = encoder_parameter;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+QString boxText(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+} // namespace
+
+class TestEncoderPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void inputFormat_data();
+    void inputFormat();
+    void encodeMode_data();
+    void encodeMode();
+    void advancedReadBack_data();
+    void advancedReadBack();
+    void nameMuteAndNumber_data();
+    void nameMuteAndNumber();
+    void pidsAndMac();
+    void audioParameter();
+    void audioRatesFollowInput();
+
+    void applyTakesForm();
+    void applyAnsweredNoPostsNothing();
+    void applyLeavesAudioWithoutAudioModel();
+    void refusals_data();
+    void refusals();
+    void loadDefaults_data();
+    void loadDefaults();
+    void loadDefaultsAnsweredNo();
+
+    void statusOtherCodesOnlyLog();
+    void statusConfiguringBoxUntilDone();
+    void statusSuccessAcknowledged();
+
+private:
+    void open(SimDevice::Kind kind, int input);
+    void setBlock(int offset, const Bytes& bytes)
+    {
+        device->encoder->setMemory(ep::base(channel) + offset, bytes);
+    }
+
+    std::unique_ptr<SimDevice> device;
+    std::unique_ptr<QDialog> host;
+    std::unique_ptr<Ui::Tunedesk> ui;
+    ExternalMemory memory;
+    std::unique_ptr<EncoderPage> page;
+};
+
+void TestEncoderPage::init()
+{
+    host = std::make_unique<QDialog>();
+    ui = std::make_unique<Ui::Tunedesk>();
+    ui->setupUi(host.get());
+    page = std::make_unique<EncoderPage>(encoderPageWidgetsOf(ui.get()), memory, host.get());
+    // The dialogs' shell slot does this.
+    connect(ui->com_Aout, QOverload<int>::of(&QComboBox::currentIndexChanged), host.get(),
+            [this](int idx) { page->fillAudioFrequencies(idx); });
+    workerCommand = CmdIdle;
+    loadDefaultsPending = 0;
+    encoderSettings.mode = ModeAuto;
+    encoderSettings.preset = 0;
+    open(SimDevice::Card, 0);
+}
+
+void TestEncoderPage::cleanup()
+{
+    page.reset();
+    ui.reset();
+    host.reset();
+    device.reset();
+    workerCommand = CmdIdle;
+}
+
+void TestEncoderPage::open(SimDevice::Kind kind, int input)
+{
+    device.reset();
+    device = std::make_unique<SimDevice>(kind, input);
+}
+
+void TestEncoderPage::inputFormat_data()
+{
+    QTest::addColumn<Bytes>("status");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("noSource");
+    QTest::newRow("1080p60") << Bytes{1, 0, 59, 0, 0x07, 0x80, 0x04, 0x38} << "1920*1080p  60HZ"
+                             << 0;
+    QTest::newRow("interlaced 48 as 50")
+        << Bytes{1, 1, 48, 0, 0x07, 0x80, 0x04, 0x38} << "1920*1080I  50HZ" << 0;
+    QTest::newRow("23 as 24") << Bytes{1, 0, 23, 0, 0x05, 0x00, 0x02, 0xD0} << "1280*720p  24HZ"
+                              << 0;
+    QTest::newRow("25 kept") << Bytes{1, 0, 25, 0, 0x05, 0x00, 0x02, 0xD0} << "1280*720p  25HZ"
+                             << 0;
+    QTest::newRow("30 kept") << Bytes{1, 0, 30, 0, 0x05, 0x00, 0x02, 0xD0} << "1280*720p  30HZ"
+                             << 0;
+    QTest::newRow("56 kept") << Bytes{1, 0, 56, 0, 0x05, 0x00, 0x02, 0xD0} << "1280*720p  56HZ"
+                             << 0;
+    QTest::newRow("57 as 60") << Bytes{1, 0, 57, 0, 0x05, 0x00, 0x02, 0xD0} << "1280*720p  60HZ"
+                              << 0;
+    QTest::newRow("47 as 50") << Bytes{1, 0, 47, 0, 0x05, 0x00, 0x02, 0xD0} << "1280*720p  50HZ"
+                              << 0;
+    QTest::newRow("no source") << Bytes{0, 1, 59, 0, 0x07, 0x80, 0x04, 0x38} << "No input source"
+                               << 1;
+}
+
+void TestEncoderPage::inputFormat()
+{
+    QFETCH(Bytes, status);
+    QFETCH(QString, text);
+    QFETCH(int, noSource);
+    open(SimDevice::Card, 3);
+    device->encoder->setMemory(inputStatusAddress(3), status);
+    page->noInputSource = 1 - noSource;
+    QCOMPARE(page->readInputFormat(), 0);
+    QCOMPARE(ui->lin_InFmt->text(), text);
+    QCOMPARE(page->noInputSource, noSource);
+}
+
+void TestEncoderPage::encodeMode_data()
+{
+    QTest::addColumn<Bytes>("autoAndPreset"); // offsets 20 and 21
+    QTest::addColumn<QString>("checkedMode");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("checkedPreset");
+    QTest::addColumn<QStringList>("log");
+    // A stale Advanced marker is behind every row; the order of the reads decides.
+    QTest::newRow("Auto") << Bytes{1, 4} << "rad_Aut" << 0 << int(ModeAuto) << 0 << "rad_Su"
+                          << QStringList{"the latest setting is Auto mode!"};
+    QTest::newRow("preset 2") << Bytes{0, 2} << "rad_Man" << 1 << int(ModePreset) << 2 << "rad_Ult"
+                              << QStringList{"ultra 1440*1080 "};
+    QTest::newRow("preset 7") << Bytes{0, 7} << "rad_Man" << 1 << int(ModePreset) << 7 << "rad_Mob"
+                              << QStringList{"mobile 480*272"};
+    QTest::newRow("preset 9") << Bytes{0, 9} << "rad_Man" << 1 << int(ModePreset) << 9 << "rad_Su"
+                              << QStringList{"no"};
+    QTest::newRow("Advanced") << Bytes{0, 0} << "rad_Adv" << 2 << int(ModeAdvanced) << 0 << "rad_Su"
+                              << QStringList{"the latest setting is Advance mode!"};
+}
+
+void TestEncoderPage::encodeMode()
+{
+    QFETCH(Bytes, autoAndPreset);
+    QFETCH(QString, checkedMode);
+    QFETCH(int, page);
+    QFETCH(int, mode);
+    QFETCH(int, preset);
+    QFETCH(QString, checkedPreset);
+    QFETCH(QStringList, log);
+    setBlock(ep::AdvancedMarker, {0x00, 0x0B});
+    setBlock(ep::AutoFlag, autoAndPreset);
+    ui->rad_Su->setChecked(true);
+    encoderSettings.mode = 0;
+
+    LogCapture capture;
+    this->page->readEncodeMode();
+    QCOMPARE(capture.lines(), log);
+    QCOMPARE(ui->sta_Mode->currentIndex(), page);
+    for (QRadioButton* radio : ui->gro_Mode->findChildren<QRadioButton*>())
+        QCOMPARE(radio->isChecked(), radio->objectName() == checkedMode);
+    for (QRadioButton* radio : ui->pag_Man->findChildren<QRadioButton*>())
+        QCOMPARE(radio->isChecked(), radio->objectName() == checkedPreset);
+    QCOMPARE(int(encoderSettings.mode), mode);
+    QCOMPARE(int(encoderSettings.preset), preset);
+}
+
+void TestEncoderPage::advancedReadBack_data()
+{
+    QTest::addColumn<int>("entry0");
+    QTest::addColumn<int>("entry9");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<int>("level"); // index; 2 is where the test leaves the list
+    QTest::addColumn<QString>("frameRate");
+    QTest::newRow("High 4.1") << 297 << 120 << 0 << 4 << "60";
+    QTest::newRow("odd rate rounds down") << 297 << 121 << 0 << 4 << "60";
+    QTest::newRow("unknown level kept") << 300 << 50 << 0 << 2 << "25";
+    QTest::newRow("512 is High") << 512 << 48 << 0 << 2 << "24";
+    QTest::newRow("Main 3") << 542 << 60 << 1 << 0 << "30";
+}
+
+void TestEncoderPage::advancedReadBack()
+{
+    QFETCH(int, entry0);
+    QFETCH(int, entry9);
+    QFETCH(int, profile);
+    QFETCH(int, level);
+    QFETCH(QString, frameRate);
+    open(SimDevice::Usb, 0);
+    setBlock(ep::AutoFlag, {0, 0});
+    setBlock(ep::AdvancedMarker, {0x00, 0x0B});
+    const int values[11] = {entry0, 1440, 1080, 0, 0, 8000, 0, 0, 0, entry9, 1};
+    for (int i = 0; i < 11; ++i)
+        setBlock(ep::RegisterTable + 4 * i + 2, {uint8_t(values[i] >> 8), uint8_t(values[i])});
+    ui->com_Hlevel->setCurrentIndex(2);
+    ui->com_Hprofile->setCurrentIndex(1 - profile);
+
+    page->readEncodeMode();
+    QCOMPARE(ui->com_Hprofile->currentIndex(), profile);
+    QCOMPARE(ui->com_Hlevel->currentIndex(), level);
+    QCOMPARE(ui->lin_Wid->text(), QString("1440"));
+    QCOMPARE(ui->lin_Hig->text(), QString("1080"));
+    QCOMPARE(ui->lin_AvBitRte->text(), QString("8000"));
+    QCOMPARE(ui->lin_Enco->text(), frameRate);
+}
+
+void TestEncoderPage::nameMuteAndNumber_data()
+{
+    QTest::addColumn<Bytes>("markerAndLength"); // offsets 18 and 19
+    QTest::addColumn<QByteArray>("stored");     // from offset 96
+    QTest::addColumn<int>("muteByte");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("muted");
+    QTest::newRow("name") << Bytes{0x60, 4} << QByteArray("ABCDEFGH") << 1 << "ABCD" << true;
+    QTest::newRow("length above 15")
+        << Bytes{0x60, 40} << QByteArray("0123456789abcdefXYZ") << 2 << "0123456789abcde" << false;
+    QTest::newRow("zero inside") << Bytes{0x60, 6} << QByteArray("AB\0CDE", 6) << 0 << "AB"
+                                 << false;
+    QTest::newRow("empty name") << Bytes{0x60, 0} << QByteArray("STALE") << 1 << "" << true;
+    QTest::newRow("no marker") << Bytes{0x00, 4} << QByteArray("ABCD") << 1 << "kept" << true;
+    QTest::newRow("not UTF-8") << Bytes{0x60, 1} << QByteArray("\xE9") << 0
+                               << QString(QChar(0xFFFD)) << false;
+}
+
+void TestEncoderPage::nameMuteAndNumber()
+{
+    QFETCH(Bytes, markerAndLength);
+    QFETCH(QByteArray, stored);
+    QFETCH(int, muteByte);
+    QFETCH(QString, name);
+    QFETCH(bool, muted);
+    setBlock(ep::ProgramNameMarker, markerAndLength);
+    setBlock(ep::ProgramName, Bytes(stored.begin(), stored.end()));
+    setBlock(ep::Mute, {uint8_t(muteByte)});
+    setBlock(ep::ProgramNumber, {200});
+    ui->lin_PgmNa->setText("kept");
+    ui->che_Mute->setChecked(!muted);
+
+    page->readEncoderSettings();
+    QCOMPARE(ui->lin_PgmNa->text(), name);
+    QCOMPARE(ui->che_Mute->isChecked(), muted);
+    QCOMPARE(ui->lin_PgmNo->text(), QString("200"));
+}
+
+void TestEncoderPage::pidsAndMac()
+{
+    open(SimDevice::Card, 2);
+    setBlock(ep::Pids, {0x01, 0x1A, 0x01, 0x1B, 0x01, 0x18, 0xFF, 0xFF});
+    setBlock(ep::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
+    page->readPids();
+    QCOMPARE(ui->lin_Pmt->text(), QString("282"));
+    QCOMPARE(ui->lin_Pcr->text(), QString("283"));
+    QCOMPARE(ui->lin_Vpid->text(), QString("280"));
+    QCOMPARE(ui->lin_Apid->text(), QString("65535"));
+    const std::array<uint8_t, 6> mac{0x00, 0x22, 0xAB, 0x01, 0x02, 0x03};
+    QCOMPARE(page->readMac(), mac);
+}
+
+void TestEncoderPage::audioParameter()
+{
+    open(SimDevice::Usb, 0);
+    device->encoder->setMemory(kAudioParameterAddress, {1, 2});
+    LogCapture capture;
+    page->readAudioParameter();
+    QCOMPARE(capture.lines(), (QStringList{"audioSrc: 1", "audioFreq: 2"}));
+    QCOMPARE(ui->com_Aout->currentText(), QString("Audio Line(L/R)"));
+    QCOMPARE(ui->com_AFre->count(), 3);
+    QCOMPARE(ui->com_AFre->currentText(), QString("32k"));
+}
+
+void TestEncoderPage::audioRatesFollowInput()
+{
+    ui->com_Aout->setCurrentIndex(1);
+    QCOMPARE(ui->com_AFre->count(), 3);
+    ui->com_AFre->setCurrentIndex(2);
+    ui->com_Aout->setCurrentIndex(0);
+    QStringList rates;
+    for (int i = 0; i < ui->com_AFre->count(); ++i)
+        rates << ui->com_AFre->itemText(i);
+    QCOMPARE(rates, (QStringList{"48k", "44.1k", "32k", "Auto"}));
+    QCOMPARE(ui->com_AFre->currentIndex(), 0);
+    page->fillAudioFrequencies(5);
+    QCOMPARE(ui->com_AFre->count(), 0);
+}
+
+void TestEncoderPage::applyTakesForm()
+{
+    open(SimDevice::Usb, 0);
+    ui->lin_PgmNa->setText(QString("Studio\u00e9 \u20ac 1234567890")); // 20 characters
+    ui->lin_PgmNo->clear();
+    ui->lin_Vpid->setText("280");
+    ui->lin_Apid->setText("281x");
+    ui->lin_Pmt->setText("99999999999");
+    ui->lin_Pcr->setText("-5");
+    ui->com_Hprofile->setCurrentIndex(1);
+    ui->com_Hlevel->setCurrentIndex(4);
+    ui->lin_Wid->setText("1920");
+    ui->lin_Hig->setText("1080");
+    ui->lin_AvBitRte->setText("12000");
+    ui->lin_Enco->setText("50");
+    ui->che_Mute->setChecked(true);
+    ui->com_Aout->setCurrentIndex(1);
+    ui->com_AFre->setCurrentIndex(2);
+    encoderSettings.mode = ModePreset;
+    encoderSettings.preset = 0;
+
+    BoxAnswerer answers;
+    answers.expect("question", boxText(EncoderPageText::kApply), QMessageBox::Yes);
+    QVERIFY(page->apply(true, true));
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(answers.pending(), 0);
+
+    QCOMPARE(workerCommand.load(), uint8_t(CmdEncoderSettings));
+    QCOMPARE(QByteArray(encoderSettings.programName), QByteArray("Studio\xE9 ? 12345"));
+    QCOMPARE(encoderSettings.programName[15], '\0');
+    QCOMPARE(encoderSettings.programNumber, 0);
+    QCOMPARE(encoderSettings.videoPid, 280);
+    QCOMPARE(encoderSettings.audioPid, 0);
+    QCOMPARE(encoderSettings.pmtPid, 0);
+    QCOMPARE(encoderSettings.pcrPid, -5);
+    QCOMPARE(encoderSettings.profileIndex, 1);
+    QCOMPARE(encoderSettings.levelCode, 41);
+    QCOMPARE(encoderSettings.width, 1920);
+    QCOMPARE(encoderSettings.height, 1080);
+    QCOMPARE(encoderSettings.bitrateKbps, 12000);
+    QCOMPARE(encoderSettings.frameRate, 50);
+    QCOMPARE(encoderSettings.mute, 1);
+    QCOMPARE(int(encoderSettings.audioInput), 1);
+    QCOMPARE(int(encoderSettings.audioRateIndex), 2);
+    // Mode and preset are the radios', not the form's: Manual without a preset applies 0.
+    QCOMPARE(int(encoderSettings.mode), int(ModePreset));
+    QCOMPARE(int(encoderSettings.preset), 0);
+}
+
+void TestEncoderPage::applyAnsweredNoPostsNothing()
+{
+    ui->lin_PgmNo->setText("12");
+    BoxAnswerer answers;
+    answers.expect("question", boxText(EncoderPageText::kApply), QMessageBox::No);
+    QVERIFY(!page->apply(true, false));
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
+    // The values taken stay until the next Apply takes them anew.
+    QCOMPARE(encoderSettings.programNumber, 12);
+}
+
+void TestEncoderPage::applyLeavesAudioWithoutAudioModel()
+{
+    encoderSettings.audioInput = 1;
+    encoderSettings.audioRateIndex = 2;
+    ui->com_Aout->setCurrentIndex(0);
+    BoxAnswerer answers;
+    answers.expect("question", boxText(EncoderPageText::kApply), QMessageBox::Yes);
+    QVERIFY(page->apply(true, false));
+    QCOMPARE(int(encoderSettings.audioInput), 1);
+    QCOMPARE(int(encoderSettings.audioRateIndex), 2);
+}
+
+void TestEncoderPage::refusals_data()
+{
+    QTest::addColumn<bool>("defaults");
+    QTest::addColumn<bool>("deviceOpen");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Apply, no device") << false << false << boxText(EncoderPageText::kNotOpen);
+    QTest::newRow("Apply, busy") << false << true << "Device is busy,please wait..    ";
+    QTest::newRow("Defaults, no device") << true << false << boxText(EncoderPageText::kNotOpen);
+    QTest::newRow("Defaults, busy") << true << true << "Device is busy,please wait..  ";
+}
+
+void TestEncoderPage::refusals()
+{
+    QFETCH(bool, defaults);
+    QFETCH(bool, deviceOpen);
+    QFETCH(QString, text);
+    // A CmdProgress not yet taken by the worker counts as busy too.
+    const uint8_t before = deviceOpen ? 7 : CmdIdle;
+    workerCommand = before;
+    encoderSettings.programNumber = 77;
+    ui->lin_PgmNo->setText("5");
+    BoxAnswerer answers;
+    answers.expect("warn", text, QMessageBox::Ok);
+    const bool posted =
+        defaults ? page->loadDefaults(deviceOpen, true, {}) : page->apply(deviceOpen, true);
+    QVERIFY(!posted);
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(workerCommand.load(), before);
+    QCOMPARE(encoderSettings.programNumber, 77);
+    QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
+}
+
+void TestEncoderPage::loadDefaults_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<int>("input");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("videoPid");
+    QTest::addColumn<int>("audioInput"); // 9: left alone
+    QTest::newRow("card input 2") << false << 2 << 3 << 280 << 9;
+    QTest::newRow("USB box") << true << 0 << 1 << 260 << 0;
+}
+
+void TestEncoderPage::loadDefaults()
+{
+    QFETCH(bool, usb);
+    QFETCH(int, input);
+    QFETCH(int, number);
+    QFETCH(int, videoPid);
+    QFETCH(int, audioInput);
+    open(usb ? SimDevice::Usb : SimDevice::Card, input);
+    setBlock(ep::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
+    encoderSettings.mode = ModeAdvanced;
+    encoderSettings.preset = 3;
+    encoderSettings.mute = 1;
+    encoderSettings.audioInput = 9;
+    encoderSettings.audioRateIndex = 9;
+    encoderSettings.width = 1234;
+    bool extraRan = false;
+
+    BoxAnswerer answers;
+    answers.expect("question", boxText(EncoderPageText::kLoadDefaults), QMessageBox::Yes);
+    QVERIFY(page->loadDefaults(true, usb, [&] { extraRan = true; }));
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY(extraRan);
+    QCOMPARE(workerCommand.load(), uint8_t(CmdEncoderSettings));
+    QCOMPARE(loadDefaultsPending.load(), uint8_t(1));
+    QCOMPARE(QByteArray(encoderSettings.programName), QByteArray("HDMI010203"));
+    QCOMPARE(int(encoderSettings.mode), int(ModeAuto));
+    QCOMPARE(int(encoderSettings.preset), 3);
+    QCOMPARE(encoderSettings.programNumber, number);
+    QCOMPARE(encoderSettings.videoPid, videoPid);
+    QCOMPARE(encoderSettings.audioPid, videoPid + 1);
+    QCOMPARE(encoderSettings.pmtPid, videoPid + 2);
+    QCOMPARE(encoderSettings.pcrPid, videoPid + 3);
+    QCOMPARE(encoderSettings.mute, 0);
+    QCOMPARE(encoderSettings.width, 1234);
+    QCOMPARE(int(encoderSettings.audioInput), audioInput);
+    QCOMPARE(int(encoderSettings.audioRateIndex), audioInput);
+    // The form shows the defaults only after the apply has been read back.
+    QCOMPARE(ui->lin_PgmNa->text(), QString());
+}
+
+void TestEncoderPage::loadDefaultsAnsweredNo()
+{
+    encoderSettings.mode = ModeAdvanced;
+    encoderSettings.programNumber = 42;
+    bool extraRan = false;
+    BoxAnswerer answers;
+    answers.expect("question", boxText(EncoderPageText::kLoadDefaults), QMessageBox::No);
+    QVERIFY(!page->loadDefaults(true, true, [&] { extraRan = true; }));
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY(!extraRan);
+    QCOMPARE(int(encoderSettings.mode), int(ModeAdvanced));
+    QCOMPARE(encoderSettings.programNumber, 42);
+    QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
+    QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
+}
+
+void TestEncoderPage::statusOtherCodesOnlyLog()
+{
+    const Msg other{1, 3, 0};
+    LogCapture capture;
+    QVERIFY(!page->showStatus(&other, 0));
+    QCOMPARE(capture.lines(), QStringList{"show"});
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestEncoderPage::statusConfiguringBoxUntilDone()
+{
+    const Msg configuring{1, MsgConfiguring, 0};
+    const Msg done{1, MsgDone, 0};
+    QPointer<QMessageBox> shown;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()),
+                                 kTestWaitMs);
+        shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(shown->buttons().isEmpty());
+        QCOMPARE(shown->windowTitle(), QString("information"));
+        QCOMPARE(shown->text(), boxText(EncoderPageText::kConfiguring));
+        QCOMPARE(shown->font().pointSize(), 14);
+        QVERIFY(shown->property("Form").toBool());
+        QVERIFY(!shown->parent());
+        page->showStatus(&done, 0);
+    });
+    QElapsedTimer running;
+    running.start();
+    QVERIFY(!page->showStatus(&configuring, 14));
+    QVERIFY(running.elapsed() < kTestWaitMs);
+    // Closed by MsgDone and deleted once its exec has returned.
+    QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), kTestWaitMs);
+}
+
+void TestEncoderPage::statusSuccessAcknowledged()
+{
+    const Msg success{1, MsgSuccess, 0};
+    BoxAnswerer answers;
+    answers.expect("information", boxText(EncoderPageText::kSuccess), QMessageBox::Ok);
+    QVERIFY(page->showStatus(&success, 0));
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+}
+
+QTEST_MAIN(TestEncoderPage)
+#include "tst_encoderpage.moc"
