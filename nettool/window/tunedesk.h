@@ -1,11 +1,18 @@
 #pragma once
 // The network tool's main dialog: the frameless window of the shell, built from the form
-// tunedesk.ui, with the encoder page, the network page and the worker thread that applies
-// settings to the connected encoder and discovers the encoders on the network.
+// tunedesk.ui, with the list of the encoders that discovery finds, the connection to one of
+// them, the encoder page, the network page and the worker thread that applies settings to the
+// connected encoder and scans the network.
 //
-// GUI thread only.
+// GUI thread only. The worker's results arrive as queued signals; the device table and the
+// tree are touched by the GUI thread alone.
 
 #include "localtool/window/tunedeskshell.h"
+#include "nettool/link/externalmemory.h"
+#include "nettool/window/netdevice.h"
+#include "nettool/window/netdialogstate.h"
+
+#include <array>
 
 class threadVek;
 
@@ -18,8 +25,11 @@ class Tunedesk : public TunedeskShell
 {
     Q_OBJECT
 public:
+    // Builds the form and the shell, starts the worker and stores CmdScan for it.
     explicit Tunedesk(QWidget* parent = nullptr);
-    // Stops the worker (after the command in hand) before the form goes.
+    // Waits for the worker to leave its loop (a running discovery ends 2 s after its last
+    // reply), then releases the connected encoder unless an IP change was just completed,
+    // and frees the device entries with their tree items.
     ~Tunedesk() override;
 
 private slots:
@@ -28,6 +38,21 @@ private slots:
 private:
     void initForm();
 
+    // Host control (address 0, one byte) through the dialog's transport.
+    void writeHostControl(uint8_t value);
+    // Ends the connection with the connected encoder: host control 0, then the release. The
+    // host-control write is skipped while no link is open (it would only time out).
+    void releaseEncoder();
+    // For Refresh Devices and the close: releaseEncoder, except that after a completed IP
+    // change nothing is sent and the socket is only closed.
+    void giveUpEncoder();
+    // Deletes every entry's encoder item, then every model item with its entry.
+    void deleteDevices();
+
     Ui::Tunedesk* ui;
-    threadVek* worker = nullptr; // created and started by initForm
+    ExternalMemory externalMemory; // every read and host-control write the dialog makes
+    threadVek* worker = nullptr;   // created and started by initForm
+    // The discovered encoders in discovery order; entries 0 to deviceCount - 1 exist.
+    std::array<NetDevice*, kMaxNetDevices> deviceTable{};
+    int32_t deviceCount = 0;
 };

@@ -1,0 +1,85 @@
+#pragma once
+// What the network dialog's tests share: simulated encoders on loop-back that answer the
+// dialog's discovery (inside the test's private network), the dialog, and waits for what it
+// shows. The dialog scans at start-up, so every test program that uses this runs under NETNS.
+
+#include "localtool/engine/devicestate.h"
+#include "localtool/engine/workercommand.h"
+#include "localtool/window/applicationsetup.h"
+#include "localtool/window/shellresources.h"
+#include "nettool/link/udplink.h"
+#include "nettool/window/netdialogstate.h"
+#include "nettool/window/tunedesk.h"
+#include "sim/netencodersim.h"
+#include "tests/support/testwait.h"
+
+#include <QStringList>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+inline void prepareNetworkApplication()
+{
+    initShellResources();
+    Q_INIT_RESOURCE(netimage);
+    prepareApplication(*qApp, "VEKNetConfigurationTool", 9);
+}
+
+// A simulated encoder on a loop-back address, advertised by discovery at that address.
+inline std::unique_ptr<NetEncoderSim> startEncoder(const std::string& address = "127.0.0.1")
+{
+    auto sim = std::make_unique<NetEncoderSim>(address);
+    sim->enableDiscovery(true);
+    if (!sim->start())
+        return nullptr;
+    return sim;
+}
+
+inline QStringList packetsOf(const NetEncoderSim& sim)
+{
+    QStringList out;
+    for (const std::string& t : sim.requestTexts())
+        out << QString::fromStdString(t);
+    return out;
+}
+
+inline int discoveryQueries(const NetEncoderSim& sim)
+{
+    int n = 0;
+    for (const NetRequest& r : sim.requests())
+        n += r.socket == NetRequest::Discovery;
+    return n;
+}
+
+// Puts the shared values the dialog keeps back to their start, for the next dialog.
+inline void resetNetworkState()
+{
+    selectedIndex = 0;
+    ipChangeState = IpChangeNone;
+    networkTab = 0;
+    deviceType = DeviceNone;
+    channel = 0;
+    udp_link.socket = drop_device(int(udp_link.socket.load()));
+    workerCommand = CmdIdle;
+    loadDefaultsPending = 0;
+}
+
+template <class T> T* childOf(QWidget* dialog, const char* name)
+{
+    T* found = dialog->findChild<T*>(name);
+    if (!found)
+        qFatal("no widget %s", name);
+    return found;
+}
+
+// The encoder items of the tree (children of the model items), in order.
+inline QList<QTreeWidgetItem*> encoderItems(QWidget* dialog)
+{
+    QList<QTreeWidgetItem*> items;
+    auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+            items << tree->topLevelItem(i)->child(j);
+    return items;
+}
