@@ -1,11 +1,26 @@
 #include "nettool/window/tunedesk.h"
 
+#include "localtool/engine/devicestate.h"
+#include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
 #include "nettool/link/threadvek.h"
 #include "nettool/link/udplink.h"
+#include "nettool/window/netdialogtext.h"
 #include "ui_tunedesk.h"
 
+#include <QDebug>
+#include <QMessageBox>
 #include <QTreeWidgetItem>
+
+namespace
+{
+constexpr int kTreeIconSide = 25; // pixels
+
+QString captureText(const QString& ip, int port)
+{
+    return QString("Capture %1:%2").arg(QString::fromLatin1(ip.toLatin1())).arg(port);
+}
+} // namespace
 
 Tunedesk::Tunedesk(QWidget* parent) : TunedeskShell(parent), ui(new Ui::Tunedesk)
 {
@@ -31,6 +46,8 @@ void Tunedesk::initForm()
     initShell(shellWidgetsOf(ui), ui->gbx_SelectPage, SLOT(radioClick_HN()), ui->rad_Hdmi);
 
     worker = new threadVek;
+    // The worker emits from its own thread: the reports arrive queued on the GUI thread.
+    connect(worker, &threadVek::sendIp, this, &Tunedesk::showNetTuners);
     worker->start();
 
     recordInitialSize();
@@ -83,4 +100,167 @@ void Tunedesk::radioClick_HN()
         ui->sta_DevWdeget->setCurrentIndex(1);
         ui->tabNetwork->setCurrentIndex(0);
     }
+}
+
+void Tunedesk::showNetTuners(QString qs, int num)
+{
+    qDebug() << "showNetTuners:" << qs;
+    if (num != deviceCount || num >= kMaxNetDevices)
+        return;
+
+    const QStringList parts = qs.split(':');
+    auto part = [&parts](int i) { return i < parts.size() ? parts[i].trimmed() : QString(); };
+    auto* device = new NetDevice;
+    device->model = part(0);
+    device->ip = part(1);
+    device->port = part(2).toInt(nullptr, 10); // 0 when it is not a number
+    deviceTable[num] = device;
+
+    const QString text = captureText(device->ip, device->port);
+    ui->tree_Dev->setIconSize(QSize(kTreeIconSide, kTreeIconSide));
+    QTreeWidgetItem* parentItem = nullptr;
+    if (num == 0) {
+        device->modelItem = new QTreeWidgetItem(ui->tree_Dev, QStringList(device->model));
+        device->modelItem->setIcon(0, QIcon(NetDialogText::kIconModel));
+        parentItem = device->modelItem;
+    } else {
+        // Only entry 0 has a model item: an encoder of another model gets no item.
+        for (int i = 0; i < num; ++i) {
+            if (deviceTable[i]->model == device->model) {
+                parentItem = deviceTable[i]->modelItem;
+                break;
+            }
+        }
+    }
+    if (parentItem) {
+        device->childItem = new QTreeWidgetItem(parentItem, QStringList(text));
+        device->childItem->setIcon(0, QIcon(NetDialogText::kIconClosed));
+    }
+    ui->tree_Dev->expandAll();
+    deviceCount = num + 1;
+}
+
+void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
+{
+    Q_UNUSED(column);
+    if (!item || !item->parent())
+        return;
+
+    // Also when the clicked encoder is the connected one: it is released and connected again.
+    releaseEncoder();
+
+    NetDevice* clicked = nullptr;
+    for (int i = 0; i < deviceCount; ++i) {
+        NetDevice* device = deviceTable[i];
+        if (!device->childItem)
+            continue;
+        device->childItem->setIcon(0, QIcon(NetDialogText::kIconClosed));
+        if (device->childItem == item) {
+            selectedIndex = i;
+            clicked = device;
+        }
+    }
+    if (!clicked)
+        return;
+
+    udp_link.socket = uint32_t(get_right_to_use(clicked->ip, clicked->port));
+    if (!udp_link.isOpen()) {
+        QMessageBox::critical(this, tr(NetDialogText::kTitleErro), tr(NetDialogText::kConnectFail),
+                              QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+
+    item->setIcon(0, QIcon(NetDialogText::kIconConnected));
+    ui->lin_Ip->setText(QString("%1:%2").arg(clicked->ip).arg(clicked->port));
+    if (item->parent()->text(0) == NetDialogText::kModel2870) {
+        deviceType = DeviceModel2870;
+        channel = 0;
+    } else {
+        deviceType = DeviceNone;
+        item->setIcon(0, QIcon(NetDialogText::kIconClosed));
+        ui->lin_Ip->clear();
+    }
+
+    writeHostControl(1); // claims the encoder
+    readDeviceSettings();
+}
+
+void Tunedesk::on_btn_Refresh_clicked()
+{
+    if (QMessageBox::question(
+            this, tr(NetDialogText::kTitleQuestion), tr(NetDialogText::kRefreshQuestion),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No)
+        return;
+
+    giveUpEncoder();
+    deleteDevices();
+    deviceTable.fill(nullptr);
+    deviceType = DeviceNone;
+    deviceCount = 0;
+    // Without the busy test: a running command ends first, then the new discovery runs.
+    workerCommand.store(CmdScan, std::memory_order_release);
+}
+
+int Tunedesk::readDeviceSettings()
+{
+    if (externalMemory.udp_check_i2c_bus() == -1)
+        return -1;
+    readIpSettings();
+    readStreamSettings();
+    return 0;
+}
+
+int Tunedesk::readIpSettings()
+{
+    namespace lp = local_parameter;
+    uint8_t p[lp::Size] = {};
+    externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead, lp::Address, p,
+                                                lp::Size);
+    const uint8_t* mac = p + lp::Mac;
+    const uint8_t* ip = p + lp::Ip;
+    const int port = p[lp::Port] * 256 + p[lp::Port + 1];
+    qDebug("local netmac:%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4],
+           mac[5]);
+    qDebug("local netip:%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+    qDebug("server port:%d", port);
+
+    const QString macText = QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
+                                              mac[2], mac[3], mac[4], mac[5]);
+    const QString ipText = QString::asprintf("%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+    ui->lin_NetMac->setText(macText);
+    ui->lab_NetMac->setText(macText);
+    ui->lin_Ip->setText(QString("%1:%2").arg(ipText).arg(port));
+    if (selectedIndex >= 0 && selectedIndex < deviceCount && deviceTable[selectedIndex]->childItem)
+        deviceTable[selectedIndex]->childItem->setText(0, captureText(ipText, port));
+    return 0;
+}
+
+int Tunedesk::readStreamSettings()
+{
+    namespace rp = rtp_program_block;
+    uint8_t select[8] = {};
+    externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead,
+                                                kProtocolSelectAddress, select, 1);
+    const int protocol = select[0] & 1;
+    qDebug("select udp/rtp:%d", protocol);
+    ui->com_SelectRtpUdp->setCurrentIndex(protocol);
+
+    uint8_t flags[8] = {};
+    externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead, rp::Address,
+                                                flags, 1);
+    const int gate = (flags[0] >> 7) & 1;
+    qDebug("rtp_gate:%d", gate);
+    ui->com_OpenCloseTs->setCurrentIndex(gate);
+
+    // Port and address; byte 1 (always 0xFF) is not read.
+    uint8_t target[8] = {};
+    externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead,
+                                                rp::Address + rp::Port, target, 6);
+    const int port = target[0] * 256 + target[1];
+    qDebug("udp port:%d", port);
+    ui->lin_TarPort->setText(QString("%1").arg(port));
+    const uint8_t* ip = target + 2;
+    qDebug("ip addr:%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+    ui->lin_TarIp->setText(QString("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]));
+    return 0;
 }

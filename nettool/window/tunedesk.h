@@ -14,6 +14,7 @@
 
 #include <array>
 
+class QTreeWidgetItem;
 class threadVek;
 
 namespace Ui
@@ -34,6 +35,15 @@ public:
 
 private slots:
     void radioClick_HN();
+    // A click on an encoder item: releases the encoder connected so far, connects the clicked
+    // one (access handshake, host control 1) and reads its settings. The model item does
+    // nothing. `column` is not used.
+    void showSelectedImage(QTreeWidgetItem* item, int column);
+    // One encoder that discovery reported, `num` its number in the scan; a number that is not
+    // the next free slot of the table is ignored.
+    void showNetTuners(QString qs, int num);
+    // After Yes: releases the connected encoder, empties the list and stores CmdScan.
+    void on_btn_Refresh_clicked();
 
 private:
     void initForm();
@@ -48,6 +58,14 @@ private:
     void giveUpEncoder();
     // Deletes every entry's encoder item, then every model item with its entry.
     void deleteDevices();
+
+    // Reads every setting of the connected encoder into the pages: 0, or -1 (nothing read)
+    // when its I2C bus is busy or no encoder of model 2870 is connected.
+    int readDeviceSettings();
+    // Local_parameter: MAC, address and control port (also the connected encoder's item).
+    int readIpSettings();
+    // Protocol select and rtp_program: stream protocol, gate, target port and address.
+    int readStreamSettings();
 
     Ui::Tunedesk* ui;
     ExternalMemory externalMemory; // every read and host-control write the dialog makes

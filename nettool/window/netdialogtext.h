@@ -1,0 +1,21 @@
+#pragma once
+// Texts of the network dialog's own boxes and tree, trailing blanks included. The titles and
+// texts of the boxes pass through tr() in the context Tunedesk.
+
+namespace NetDialogText
+{
+inline constexpr char kTitleQuestion[] = "question";
+inline constexpr char kTitleWarn[] = "warn";
+inline constexpr char kTitleErro[] = "erro";
+// 29 trailing blanks.
+inline constexpr char kRefreshQuestion[] = "Refresh Devices?                             ";
+// 10 trailing blanks.
+inline constexpr char kConnectFail[] = "Device connect fail          ";
+
+// The model text whose encoders the dialog connects as model 2870.
+inline constexpr char kModel2870[] = "VEK2870";
+
+inline constexpr char kIconModel[] = ":/qss/psblack/uilogo/net.png";
+inline constexpr char kIconClosed[] = ":/qss/psblack/chun.png";
+inline constexpr char kIconConnected[] = ":/qss/psblack/ch.png";
+} // namespace NetDialogText

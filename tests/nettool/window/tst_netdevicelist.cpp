@@ -1,0 +1,279 @@
+// The network dialog's device list: discovery reports turned into table entries and tree
+// items, the connection to a clicked encoder (release of the one before, handshake, host
+// control 1, read-back) against simulated encoders on loop-back, and Refresh Devices.
+
+#include "tests/localtool/window/boxanswerer.h"
+#include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/logcapture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+class TestNetDeviceList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void reportsBuildTree();
+    void clickConnectsEncoder();
+    void clickOnModelItemSendsNothing();
+    void clickOnOtherEncoderReleasesFirst();
+    void failedHandshakeShowsErro();
+    void refreshAnsweredNoKeepsConnection();
+    void refreshReleasesAndScansAgain();
+
+private:
+    void openDialog()
+    {
+        resetNetworkState();
+        dialog = new Tunedesk;
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    }
+    QTreeWidget* tree() { return childOf<QTreeWidget>(dialog, "tree_Dev"); }
+    void report(const QString& text, int num)
+    {
+        QMetaObject::invokeMethod(dialog, "showNetTuners", Q_ARG(QString, text), Q_ARG(int, num));
+    }
+    void click(QTreeWidgetItem* item)
+    {
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
+                          tree()->visualItemRect(item).center());
+    }
+    // The item of the encoder whose control port is `port`.
+    QTreeWidgetItem* itemOf(const NetEncoderSim& encoder)
+    {
+        const QString suffix = QString(":%1").arg(encoder.controlPort());
+        for (QTreeWidgetItem* item : encoderItems(dialog))
+            if (item->text(0).endsWith(suffix))
+                return item;
+        return nullptr;
+    }
+    static bool showsIcon(QTreeWidgetItem* item, const char* path)
+    {
+        return item->icon(0).pixmap(25, 25).toImage() == QIcon(path).pixmap(25, 25).toImage();
+    }
+    // The host-control values that reached the encoder's processor, in order.
+    static QList<int> hostControls(NetEncoderSim& encoder)
+    {
+        QList<int> values;
+        for (const SimCommand& c : encoder.encoder().commands())
+            if (c.opcode == 0x32)
+                values << c.data[0];
+        return values;
+    }
+
+    // A simulated encoder that lives until the dialog has gone.
+    NetEncoderSim* encoderAt(const std::string& address = "127.0.0.1")
+    {
+        sims.push_back(startEncoder(address));
+        return sims.back().get();
+    }
+
+    Tunedesk* dialog = nullptr;
+    std::vector<std::unique_ptr<NetEncoderSim>> sims;
+};
+
+void TestNetDeviceList::initTestCase()
+{
+    prepareNetworkApplication();
+}
+
+void TestNetDeviceList::cleanup()
+{
+    delete dialog;
+    dialog = nullptr;
+    sims.clear(); // after the dialog, which releases its encoder as it goes
+    resetNetworkState();
+}
+
+void TestNetDeviceList::reportsBuildTree()
+{
+    // No encoder answers this dialog's scan; the reports come from the test. Nothing here is
+    // clicked, so nothing is sent to the addresses they name.
+    openDialog();
+    LogCapture log;
+    report("VEK2870:192.168.1.20:5000", 0);
+    QVERIFY(log.contains("showNetTuners: \"VEK2870:192.168.1.20:5000\""));
+    QCOMPARE(tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem* model = tree()->topLevelItem(0);
+    QCOMPARE(model->text(0), QString("VEK2870"));
+    QVERIFY(showsIcon(model, ":/qss/psblack/uilogo/net.png"));
+    QCOMPARE(model->childCount(), 1);
+    QCOMPARE(model->child(0)->text(0), QString("Capture 192.168.1.20:5000"));
+    QVERIFY(showsIcon(model->child(0), ":/qss/psblack/chun.png"));
+    QVERIFY(model->isExpanded());
+    QCOMPARE(tree()->iconSize(), QSize(25, 25));
+
+    report("VEK2870:192.168.1.21:5001", 1);
+    report("VEK2870:192.168.1.22:abc", 2);           // no number: port 0
+    report(" VEK2870 : 10.0.0.1 : 7 :more:more", 3); // trimmed; after a third colon ignored
+    report("VEK2870:10.0.0.9:9", 7);                 // not the next slot
+    report("VEK2870:10.0.0.9:9", 2);                 // taken
+    report("VEK4710:10.0.0.2:1", 4);                 // another model: an entry, no item
+    report("VEK2870:10.0.0.5:5", 5);                 // proves the entry 4 exists
+    QStringList texts;
+    for (QTreeWidgetItem* item : encoderItems(dialog))
+        texts << item->text(0);
+    QCOMPARE(texts,
+             QStringList({"Capture 192.168.1.20:5000", "Capture 192.168.1.21:5001",
+                          "Capture 192.168.1.22:0", "Capture 10.0.0.1:7", "Capture 10.0.0.5:5"}));
+    QCOMPARE(tree()->topLevelItemCount(), 1);
+
+    for (int num = 6; num < 64; ++num)
+        report(QString("VEK2870:10.0.1.%1:1").arg(num), num);
+    QCOMPARE(encoderItems(dialog).size(), 63);
+    report("VEK2870:10.0.2.1:1", 64); // a 65th encoder
+    QCOMPARE(encoderItems(dialog).size(), 63);
+}
+
+void TestNetDeviceList::clickConnectsEncoder()
+{
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    const std::vector<uint8_t> mac = sim->encoder().memory(256, 6);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QTreeWidgetItem* item = itemOf(*sim);
+    const QString address = QString("127.0.0.1:%1").arg(sim->controlPort());
+    QCOMPARE(item->text(0), "Capture " + address);
+
+    click(item);
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(deviceType.load(), int32_t(DeviceModel2870));
+    QVERIFY(showsIcon(item, ":/qss/psblack/ch.png"));
+    QStringList packets = packetsOf(*sim);
+    QCOMPARE(packets.mid(0, 2), QStringList({"wt fff5", "rd fff5"}));
+    QCOMPARE(hostControls(*sim), QList<int>({1}));
+    // Bus status reads: the handshake's, the host control's and the read-back's own check,
+    // which comes before the encoder's identity is read and shown.
+    QCOMPARE(packets.count("rd fff5"), 3);
+    QCOMPARE(childOf<QLineEdit>(dialog, "lin_Ip")->text(), address);
+    const QString macText = QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
+                                              mac[2], mac[3], mac[4], mac[5]);
+    QCOMPARE(childOf<QLineEdit>(dialog, "lab_NetMac")->text(), macText);
+    QCOMPARE(childOf<QLineEdit>(dialog, "lin_NetMac")->text(), macText);
+    QCOMPARE(selectedIndex, 0);
+
+    // Its own item again: released, then connected and read again.
+    sim->clearRequests();
+    click(item);
+    packets = packetsOf(*sim);
+    const int release = packets.indexOf("wt fffa");
+    QVERIFY(release >= 0);
+    QCOMPARE(packets.indexOf("wt fff5", release), release + 1);
+    QCOMPARE(hostControls(*sim), QList<int>({1, 0, 1}));
+    QVERIFY(udp_link.isOpen());
+    QVERIFY(showsIcon(item, ":/qss/psblack/ch.png"));
+}
+
+void TestNetDeviceList::clickOnModelItemSendsNothing()
+{
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    click(tree()->topLevelItem(0));
+    QCOMPARE(packetsOf(*sim), QStringList());
+    QVERIFY(!udp_link.isOpen());
+    QCOMPARE(deviceType.load(), int32_t(DeviceNone));
+}
+
+void TestNetDeviceList::clickOnOtherEncoderReleasesFirst()
+{
+    NetEncoderSim* first = encoderAt("127.0.0.1");
+    NetEncoderSim* second = encoderAt("127.0.0.2");
+    QVERIFY(first && second);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*first) && itemOf(*second), kTestWaitMs);
+    click(itemOf(*first));
+    QVERIFY(udp_link.isOpen());
+    click(itemOf(*second));
+    QVERIFY(udp_link.isOpen());
+
+    QCOMPARE(hostControls(*first), QList<int>({1, 0}));
+    QCOMPARE(packetsOf(*first).last(), QString("wt fffa"));
+    QCOMPARE(hostControls(*second), QList<int>({1}));
+    const auto firstRequests = first->requests();
+    const auto secondRequests = second->requests();
+    auto firstControl = [](const std::vector<NetRequest>& requests) {
+        for (const NetRequest& r : requests)
+            if (r.socket == NetRequest::Control)
+                return r.at;
+        return std::chrono::steady_clock::time_point::max();
+    };
+    QVERIFY(firstRequests.back().at <= firstControl(secondRequests));
+    QVERIFY(showsIcon(itemOf(*first), ":/qss/psblack/chun.png"));
+    QVERIFY(showsIcon(itemOf(*second), ":/qss/psblack/ch.png"));
+}
+
+void TestNetDeviceList::failedHandshakeShowsErro()
+{
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    sim->setReadReply(0xFFF5, std::vector<uint8_t>(64, 0)); // no access answer
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    BoxAnswerer boxes;
+    boxes.expect("erro", "Device connect fail          ", QMessageBox::Ok);
+    click(itemOf(*sim));
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(udp_link.socket.load(), 0u);
+    QCOMPARE(deviceType.load(), int32_t(DeviceNone));
+    QCOMPARE(hostControls(*sim), QList<int>());
+    QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/chun.png"));
+}
+
+void TestNetDeviceList::refreshAnsweredNoKeepsConnection()
+{
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    click(itemOf(*sim));
+    QVERIFY(udp_link.isOpen());
+    sim->clearRequests();
+
+    BoxAnswerer boxes;
+    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::No);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(packetsOf(*sim), QStringList());
+    QCOMPARE(encoderItems(dialog).size(), 1);
+    QCOMPARE(deviceType.load(), int32_t(DeviceModel2870));
+}
+
+void TestNetDeviceList::refreshReleasesAndScansAgain()
+{
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    click(itemOf(*sim));
+    QVERIFY(udp_link.isOpen());
+    // The start-up scan has ended, so the list is empty until the new scan's first reply.
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+
+    BoxAnswerer boxes;
+    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QVERIFY(!udp_link.isOpen());
+    QCOMPARE(deviceType.load(), int32_t(DeviceNone));
+    QCOMPARE(hostControls(*sim), QList<int>({1, 0}));
+    QCOMPARE(packetsOf(*sim).last(), QString("wt fffa"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QCOMPARE(discoveryQueries(*sim), 2);
+    QCOMPARE(tree()->topLevelItemCount(), 1);
+}
+
+QTEST_MAIN(TestNetDeviceList)
+#include "tst_netdevicelist.moc"
