@@ -1,16 +1,26 @@
 #include "localtool/window/tunedesk.h"
 
 #include "localtool/engine/capturestate.h"
+#include "localtool/engine/cdumpinputpin.h"
 #include "localtool/engine/dev_enum.h"
 #include "localtool/engine/devicestate.h"
+#include "localtool/engine/filterlock.h"
+#include "localtool/engine/localiplist.h"
 #include "localtool/engine/msg.h"
+#include "localtool/engine/rtp.h"
 #include "localtool/engine/threadvek.h"
+#include "localtool/engine/udp.h"
 #include "localtool/engine/workercommand.h"
 #include "localtool/window/streamtargetfile.h"
 #include "ui_tunedesk.h"
 
 #include <QDebug>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstring>
 
@@ -31,6 +41,16 @@ constexpr char kOpenIcon[] = ":/qss/psblack/ch.png";
 constexpr int kTreeIconSide = 25; // pixels
 
 constexpr int kHostControlAddress = 0;
+
+constexpr int kRecordTimerMs = 1000;
+constexpr int32_t kSenderPacketSize = 1472; // bytes of one UDP payload at most
+
+// Texts of the Start and Stop refusals, trailing blanks included.
+constexpr char kNoTarget[] = "Please input the Target ip or port                 ";
+constexpr char kNoPath[] = "Please input the file path                     ";
+constexpr char kNoSize[] = "Please input the file total size                   ";
+constexpr char kNoTime[] = "Please input the total time                      ";
+constexpr char kNoSource[] = "No input source                                 ";
 
 void storeEntry(CaptureDevice& entry, const char* name, int input, int deviceIndex)
 {
@@ -54,6 +74,11 @@ Tunedesk::Tunedesk(QWidget* parent) : TunedeskShell(parent), ui(new Ui::Tunedesk
 Tunedesk::~Tunedesk()
 {
     stopWorker(worker);
+    // The record file is closed before the input is released.
+    if (captureState.running) {
+        stopCapture();
+        deleteSender();
+    }
     if (deviceOpen == 1)
         closeInput();
     if (comInitialized)
@@ -73,6 +98,7 @@ void Tunedesk::initForm()
 
     worker = new threadVek;
     connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
+    connect(worker, &threadVek::sendFileSize, this, &Tunedesk::progressBarShow);
     worker->start();
 
     recordInitialSize();
@@ -84,6 +110,7 @@ void Tunedesk::initForm()
     captureState.useRtp = 0;
     ui->tabWidget->setCurrentIndex(0);
     recordTimer = new QTimer(this);
+    connect(recordTimer, &QTimer::timeout, this, &Tunedesk::timeServiceFunc);
     ui->stackedWidget_RS->setCurrentIndex(0);
     ui->btn_Start->setEnabled(true);
     ui->btn_Cancel->setEnabled(false);
@@ -176,6 +203,10 @@ void Tunedesk::closeInput()
 {
     const uint8_t release = 0;
     externalMemory.write_host_control(kHostControlAddress, &release, 1);
+    if (captureState.running) {
+        stopCapture();
+        deleteSender();
+    }
     graph.DestroyGraph();
     deviceOpen = 0;
 }
@@ -310,4 +341,310 @@ void Tunedesk::radioClick_C()
         if (!captureState.running)
             captureState.streaming = 1;
     }
+}
+
+void Tunedesk::on_btn_Browse_clicked()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save File"), QString(), tr("TS file(*.ts)"));
+    if (!path.isEmpty())
+        ui->lin_FilePath->setText(path);
+}
+
+void Tunedesk::on_tabWidget_currentChanged(int idx)
+{
+    if (captureState.running)
+        return;
+    captureState.limitMode = idx;
+    switch (idx) {
+    case LimitNone:
+        ui->gbox_record->setEnabled(false);
+        ui->lab_FileName->clear();
+        ui->lab_FileUnit->clear();
+        break;
+    case LimitSize:
+        ui->gbox_record->setEnabled(true);
+        ui->lab_FileName->setText(tr("Record File Size:"));
+        ui->lab_FileUnit->setText(tr("KB"));
+        break;
+    case LimitTime:
+        ui->gbox_record->setEnabled(true);
+        ui->lab_FileName->setText(tr("Record Time:"));
+        ui->lab_FileUnit->setText(tr("S"));
+        break;
+    default:
+        return;
+    }
+    ui->lin_SizeAndTime->clear();
+    ui->bar_Record->setValue(0);
+}
+
+bool Tunedesk::refusesCapture()
+{
+    const char* text = nullptr;
+    if (encoderPage->noInputSource == 1)
+        text = kNoSource;
+    else if (deviceOpen != 1)
+        text = EncoderPageText::kNotOpen;
+    else if (workerCommand.load(std::memory_order_acquire) != CmdIdle)
+        text = EncoderPageText::kBusyApply;
+    if (!text)
+        return false;
+    QMessageBox::warning(this, tr("warn"), tr(text), QMessageBox::Ok, QMessageBox::Ok);
+    return true;
+}
+
+void Tunedesk::on_btn_Start_clicked()
+{
+    const QString path = ui->lin_FilePath->text();
+    const QString size = ui->lin_FileSize->text();
+    const QString time = ui->lin_Timesize->text();
+    const QString targetIp = ui->lin_TarIp->text();
+    const QString targetPort = ui->lin_TarPort->text();
+
+    const char* missing = nullptr;
+    if (captureState.streaming == 1) {
+        if (targetIp.isEmpty() || targetPort.isEmpty())
+            missing = kNoTarget;
+    } else if (captureState.streaming == 0) {
+        if (path.isEmpty())
+            missing = kNoPath;
+        if (captureState.limitMode == LimitSize && size.isEmpty())
+            missing = kNoSize;
+        if (captureState.limitMode == LimitTime && time.isEmpty())
+            missing = kNoTime;
+    }
+    if (missing) {
+        QMessageBox::warning(this, tr("warn"), tr(missing), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    if (refusesCapture())
+        return;
+
+    if (!captureState.running) {
+        captureState.useRtp = ui->com_Net->currentIndex();
+        qDebug() << "isrtp:" << captureState.useRtp;
+    }
+    saveStreamTarget();
+    createSender();
+    startCapture();
+}
+
+void Tunedesk::on_btn_Cancel_clicked()
+{
+    if (refusesCapture())
+        return;
+    stopCapture();
+    deleteSender();
+}
+
+void Tunedesk::createSender()
+{
+    std::vector<std::string> addresses;
+    if (!GetLocalIPList(addresses) || addresses.empty()) {
+        qDebug("No ip address!");
+        return;
+    }
+    const std::string local = addresses.front();
+    const std::string target = ui->lin_TarIp->text().toLatin1().toStdString();
+    const int32_t port = ui->lin_TarPort->text().toInt(nullptr, 10);
+    if (captureState.streaming != 1)
+        return;
+    // A sender left by a start that did not run goes first.
+    Udp* sender = nullptr;
+    if (captureState.useRtp) {
+        delete captureState.rtpSender;
+        captureState.rtpSender = new Rtp(kSenderPacketSize);
+        sender = captureState.rtpSender;
+    } else {
+        delete captureState.udpSender;
+        captureState.udpSender = new Udp(kSenderPacketSize);
+        sender = captureState.udpSender;
+    }
+    // A sender that failed to open or connect stays and sends nothing.
+    sender->open(local, 0);
+    sender->connect(target, port);
+}
+
+void Tunedesk::deleteSender()
+{
+    if (captureState.streaming != 1)
+        return;
+    if (captureState.useRtp) {
+        delete captureState.rtpSender;
+        captureState.rtpSender = nullptr;
+    } else {
+        delete captureState.udpSender;
+        captureState.udpSender = nullptr;
+    }
+}
+
+void Tunedesk::startCapture()
+{
+    CaptureState& c = captureState;
+    if (c.running)
+        return;
+    c.kbCount = 0;
+    c.mbCount = c.gbCount = 0;
+    c.seconds = c.minutes = c.hours = 0;
+
+    // The values that Receive reads are in place before the pin is enabled (a release store).
+    const auto enableSink = [this] {
+        if (graph.sinkFilter)
+            graph.sinkFilter->inputPin->enabled.store(1, std::memory_order_release);
+    };
+    if (c.streaming) {
+        if (!graph.mediaControl)
+            return;
+        enableSink();
+        graph.mediaControl->Run();
+        qDebug("start send Ts");
+        c.running = 1;
+    } else {
+        c.limitMB = static_cast<uint32_t>(ui->lin_FileSize->text().toInt(nullptr, 10));
+        c.limitSeconds = static_cast<uint32_t>(ui->lin_Timesize->text().toInt(nullptr, 10));
+        if (!graph.mediaControl || c.recording == 1)
+            return;
+        c.recordFile = std::fopen(ui->lin_FilePath->text().toLatin1().constData(), "wb");
+        if (!c.recordFile) {
+            qDebug("errno open file!!");
+            c.recording = 0;
+            return;
+        }
+        c.recording = 1;
+        enableSink();
+        graph.mediaControl->Run();
+        if (c.limitMode == LimitNone || c.limitMode == LimitTime)
+            recordTimer->start(kRecordTimerMs);
+        qDebug("start record");
+        c.running = 1;
+    }
+    showCapturePage(true);
+}
+
+void Tunedesk::showCapturePage(bool running)
+{
+    if (running) {
+        const bool streaming = captureState.streaming != 0;
+        if (streaming)
+            ui->showStreaming->setText(tr("Start Streaming..."));
+        ui->rad_Encode->setEnabled(false);
+        ui->rad_Recorder->setEnabled(!streaming);
+        ui->rad_Streaming->setEnabled(streaming);
+    } else {
+        ui->rad_Encode->setEnabled(true);
+        ui->rad_Recorder->setEnabled(true);
+        ui->rad_Streaming->setEnabled(true);
+    }
+    ui->btn_Start->setEnabled(!running);
+    ui->btn_Cancel->setEnabled(running);
+    const int mode = captureState.limitMode;
+    ui->No_limt->setEnabled(!running || mode == LimitNone);
+    ui->Size_Limit->setEnabled(!running || mode == LimitSize);
+    ui->Time_Limit->setEnabled(!running || mode == LimitTime);
+}
+
+void Tunedesk::stopCapture()
+{
+    CaptureState& c = captureState;
+    if (!c.running)
+        return;
+    if (graph.mediaControl) {
+        if (!c.streaming && !c.recording)
+            return;
+        // Returns once a Receive in progress has finished.
+        graph.mediaControl->Stop();
+
+        graph.DestroyGraph();
+        graph.BuildGraph(deviceTable->entries[size_t(selectedIndex)].deviceIndex);
+        captureFilter = graph.tunerFilter;
+        {
+            QMutexLocker lock(&ksPropertyLock);
+            if (ksPropertySet) {
+                ksPropertySet->Release();
+                ksPropertySet = nullptr;
+            }
+            tunerPin.Release();
+            if (captureFilter)
+                tunerPin.Attach(graph.FindPinByName(captureFilter, "Input0"));
+            if (tunerPin && FAILED(tunerPin->QueryInterface(
+                                IID_IKsPropertySet, reinterpret_cast<void**>(&ksPropertySet)))) {
+                // The capture stays marked as running; a further Stop tries again.
+                qDebug("m_pTunerDevice QueryInterface Failed");
+                ksPropertySet = nullptr;
+                return;
+            }
+        }
+        // The new graph runs with its sink pin disabled until the next Start.
+        graph.CreateTuneRequest();
+
+        if (!c.streaming) {
+            if (c.limitMode == LimitNone || c.limitMode == LimitTime)
+                recordTimer->stop();
+            std::fclose(c.recordFile);
+            c.recordFile = nullptr;
+            c.recording = 0;
+            c.running = 0;
+            qDebug("stop record");
+        } else {
+            c.running = 0;
+            qDebug("stop send ts");
+            ui->showStreaming->setText(tr("Stop Streaming..."));
+        }
+    }
+    showCapturePage(false);
+}
+
+void Tunedesk::timeServiceFunc()
+{
+    CaptureState& c = captureState;
+    c.seconds += 1;
+    if (c.limitMode == LimitTime) {
+        // A time limit of 0 has no end: the bar stays at 0.
+        const uint32_t percent = c.limitSeconds ? c.seconds * 100u / c.limitSeconds : 0;
+        progressBarShow(0, 100, static_cast<int>(percent));
+    } else if (c.limitMode == LimitNone) {
+        progressBarShow(0, 100, 0);
+    }
+}
+
+void Tunedesk::progressBarShow(int begin, int end, int progress)
+{
+    CaptureState& c = captureState;
+    const int mode = c.limitMode;
+    if (mode == LimitNone) {
+        {
+            // Receive adds to kbCount under the same lock.
+            CAutoLock lock(&filterLock);
+            if (c.kbCount >= 1024) {
+                c.kbCount -= 1024;
+                c.mbCount += 1;
+                if (c.mbCount >= 1024) {
+                    c.mbCount -= 1024;
+                    c.gbCount += 1;
+                }
+            }
+        }
+        if (c.seconds >= 60) {
+            c.seconds -= 60;
+            c.minutes += 1;
+            if (c.minutes >= 60) {
+                c.minutes -= 60;
+                c.hours += 1;
+            }
+        }
+        ui->lin_SizeCount->setText(
+            QString("%1GB %2MB %3KB").arg(c.gbCount).arg(c.mbCount).arg(c.kbCount.load()));
+        ui->lin_TimeCount->setText(
+            QString("%1H %2MIN %3S").arg(c.hours).arg(c.minutes).arg(c.seconds));
+        return;
+    }
+    if (mode == LimitSize)
+        ui->lin_SizeAndTime->setText(QString::number(c.kbCount.load()));
+    else if (mode == LimitTime)
+        ui->lin_SizeAndTime->setText(QString::number(c.seconds));
+    if (progress >= end)
+        stopCapture();
+    ui->bar_Record->setRange(begin, end);
+    ui->bar_Record->setValue(std::min(progress, end));
 }

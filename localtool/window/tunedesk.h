@@ -39,6 +39,15 @@ private slots:
     void show_status(Msg* g);
     void on_btn_Run_clicked();
     void on_btn_Res_clicked();
+    // The recording and streaming page.
+    void timeServiceFunc(); // each second of a recording without limit or with a time limit
+    // Recording progress: the display of the amount and time, and the bar of a limited
+    // recording, which a value at the maximum stops.
+    void progressBarShow(int begin, int end, int progress);
+    void on_btn_Start_clicked();
+    void on_btn_Cancel_clicked();
+    void on_btn_Browse_clicked();
+    void on_tabWidget_currentChanged(int idx);
 
 private:
     void initForm();
@@ -53,8 +62,20 @@ private:
     int loadStreamTarget();
     // The stream target of the page into ".vek": 0, or -1 on failure.
     int saveStreamTarget();
-    // Host control 0 to the open input and the teardown of its graph.
+    // Host control 0 to the open input, the stop of a running capture and the teardown of the
+    // graph.
     void closeInput();
+    // The UDP or RTP sender of a stream, bound to the first local address and aimed at the
+    // page's target; none when the computer has no IPv4 address.
+    void createSender();
+    void deleteSender();
+    // Enables the sink pin and runs the graph for a stream, or opens the record file first.
+    void startCapture();
+    // Stops the graph, closes the record file and rebuilds the graph for the open input.
+    void stopCapture();
+    // The Start and Stop refusals shared by both: no source, no input, busy worker.
+    bool refusesCapture();
+    void showCapturePage(bool running);
     bool takesAudio() const;
 
     Ui::Tunedesk* ui;

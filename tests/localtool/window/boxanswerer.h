@@ -25,7 +25,14 @@ public:
     {
         queue.push_back({title, text, button});
     }
+    // A box that may come any number of times between the expected ones (a Stop that finds
+    // the worker busy with a progress report).
+    void allow(const QString& title, const QString& text, QMessageBox::StandardButton button)
+    {
+        allowed.push_back({title, text, button});
+    }
     int pending() const { return int(queue.size()); }
+    int allowedSeen = 0;
 
     QStringList unexpected; // "title|text" of each box not expected
 
@@ -50,6 +57,13 @@ private:
                 return;
             }
         }
+        for (const Expected& a : allowed) {
+            if (box->windowTitle() == a.title && box->text() == a.text && box->button(a.button)) {
+                ++allowedSeen;
+                box->button(a.button)->click();
+                return;
+            }
+        }
         unexpected << box->windowTitle() + "|" + box->text();
         QAbstractButton* no = box->button(QMessageBox::No);
         (no ? no : box->buttons().first())->click();
@@ -57,4 +71,5 @@ private:
 
     QTimer poller;
     std::deque<Expected> queue;
+    std::deque<Expected> allowed;
 };
