@@ -243,29 +243,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     channel = static_cast<uint8_t>(entry.inputIndex);
     qDebug() << "deviceno:" << entry.deviceIndex;
 
-    graph.BuildGraph(entry.deviceIndex);
-    captureFilter = graph.tunerFilter;
-
-    bool haveSet = false;
-    {
-        QMutexLocker lock(&ksPropertyLock);
-        if (ksPropertySet) {
-            ksPropertySet->Release();
-            ksPropertySet = nullptr;
-        }
-        tunerPin.Release();
-        if (captureFilter)
-            tunerPin.Attach(graph.FindPinByName(captureFilter, "Input0"));
-        if (tunerPin) {
-            haveSet = SUCCEEDED(tunerPin->QueryInterface(IID_IKsPropertySet,
-                                                         reinterpret_cast<void**>(&ksPropertySet)));
-            if (!haveSet) {
-                qDebug("m_pTunerDevice QueryInterface Failed");
-                ksPropertySet = nullptr;
-            }
-        }
-    }
-    if (!haveSet) {
+    if (buildGraphFor(entry) != PropertySetTaken) {
         graph.DestroyGraph();
         return;
     }
@@ -277,6 +255,30 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
 
     item->setIcon(0, QIcon(kOpenIcon));
     deviceOpen = 1;
+}
+
+Tunedesk::PropertySetResult Tunedesk::buildGraphFor(const CaptureDevice& entry)
+{
+    graph.BuildGraph(entry.deviceIndex);
+    captureFilter = graph.tunerFilter;
+
+    QMutexLocker lock(&ksPropertyLock);
+    if (ksPropertySet) {
+        ksPropertySet->Release();
+        ksPropertySet = nullptr;
+    }
+    tunerPin.Release();
+    if (captureFilter)
+        tunerPin.Attach(graph.FindPinByName(captureFilter, "Input0"));
+    if (!tunerPin)
+        return PropertySetNoPin;
+    if (FAILED(tunerPin->QueryInterface(IID_IKsPropertySet,
+                                        reinterpret_cast<void**>(&ksPropertySet)))) {
+        qDebug("m_pTunerDevice QueryInterface Failed");
+        ksPropertySet = nullptr;
+        return PropertySetRefused;
+    }
+    return PropertySetTaken;
 }
 
 bool Tunedesk::takesAudio() const
@@ -556,25 +558,9 @@ void Tunedesk::stopCapture()
         graph.mediaControl->Stop();
 
         graph.DestroyGraph();
-        graph.BuildGraph(deviceTable->entries[size_t(selectedIndex)].deviceIndex);
-        captureFilter = graph.tunerFilter;
-        {
-            QMutexLocker lock(&ksPropertyLock);
-            if (ksPropertySet) {
-                ksPropertySet->Release();
-                ksPropertySet = nullptr;
-            }
-            tunerPin.Release();
-            if (captureFilter)
-                tunerPin.Attach(graph.FindPinByName(captureFilter, "Input0"));
-            if (tunerPin && FAILED(tunerPin->QueryInterface(
-                                IID_IKsPropertySet, reinterpret_cast<void**>(&ksPropertySet)))) {
-                // The capture stays marked as running; a further Stop tries again.
-                qDebug("m_pTunerDevice QueryInterface Failed");
-                ksPropertySet = nullptr;
-                return;
-            }
-        }
+        // The capture stays marked as running; a further Stop tries again.
+        if (buildGraphFor(deviceTable->entries[size_t(selectedIndex)]) == PropertySetRefused)
+            return;
         // The new graph runs with its sink pin disabled until the next Start.
         graph.CreateTuneRequest();
 

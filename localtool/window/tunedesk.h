@@ -65,6 +65,10 @@ private:
     // Host control 0 to the open input, the stop of a running capture and the teardown of the
     // graph.
     void closeInput();
+    enum PropertySetResult { PropertySetTaken, PropertySetNoPin, PropertySetRefused };
+    // Builds the capture graph for `entry` and takes its tuner filter, the pin "Input0" and
+    // that pin's property set as ksPropertySet (under ksPropertyLock).
+    PropertySetResult buildGraphFor(const CaptureDevice& entry);
     // The UDP or RTP sender of a stream, bound to the first local address and aimed at the
     // page's target; none when the computer has no IPv4 address.
     void createSender();

@@ -18,6 +18,7 @@
 #include "sim/simdeviceset.h"
 #include "tests/localtool/engine/senderprobe.h"
 #include "tests/localtool/window/boxanswerer.h"
+#include "tests/localtool/window/formcheck.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 
@@ -74,13 +75,7 @@ private slots:
     void browseFillsPath();
 
 private:
-    template <class T> T* child(const char* name)
-    {
-        T* found = dialog->findChild<T*>(name);
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
+    template <class T> T* child(const char* name) { return namedChild<T>(dialog.get(), name); }
     void makeDialog();
     void openInput(int model, int input);
     void chooseRecording(int tab);

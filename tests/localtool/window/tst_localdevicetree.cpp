@@ -16,6 +16,7 @@
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
 #include "tests/localtool/window/boxanswerer.h"
+#include "tests/localtool/window/formcheck.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 
@@ -84,13 +85,7 @@ private:
         return tree()->topLevelItem(model)->child(child);
     }
     void click(QTreeWidgetItem* item);
-    template <class T> T* child(const char* name)
-    {
-        T* found = dialog->findChild<T*>(name);
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
+    template <class T> T* child(const char* name) { return namedChild<T>(dialog.get(), name); }
     QStringList topLevelTexts();
 
     std::unique_ptr<SimCaptureHardware> hardware;
