@@ -1,6 +1,8 @@
 #include "nettool/window/tunedesk.h"
 
 #include "localtool/engine/devicestate.h"
+#include "localtool/engine/msg.h"
+#include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
 #include "nettool/link/threadvek.h"
@@ -11,10 +13,21 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QTreeWidgetItem>
+#include <cstdio>
 
 namespace
 {
 constexpr int kTreeIconSide = 25; // pixels
+// The configuring box's points are the font slider's value plus this (9 before it moves).
+constexpr int kConfiguringFontOffset = 9;
+
+// Puts `value` into two bytes as the device keeps a port: quotient and remainder by 256, each
+// kept to its low 8 bits; for 0 to 65535 this is big-endian.
+void putPort(uint8_t* bytes, int value)
+{
+    bytes[0] = uint8_t(value / 256);
+    bytes[1] = uint8_t(value % 256);
+}
 
 QString captureText(const QString& ip, int port)
 {
@@ -45,7 +58,10 @@ void Tunedesk::initForm()
 {
     initShell(shellWidgetsOf(ui), ui->gbx_SelectPage, SLOT(radioClick_HN()), ui->rad_Hdmi);
 
+    initEncoderPage(encoderPageWidgetsOf(ui), externalMemory);
+
     worker = new threadVek;
+    connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
     // The worker emits from its own thread: the reports arrive queued on the GUI thread.
     connect(worker, &threadVek::sendIp, this, &Tunedesk::showNetTuners);
     worker->start();
@@ -205,6 +221,11 @@ int Tunedesk::readDeviceSettings()
 {
     if (externalMemory.udp_check_i2c_bus() == -1)
         return -1;
+    // The encoder page, without the local tool's MAC line (the MAC shown is Local_parameter's)
+    // and with the audio block always read.
+    encoderPage->readInputFormat();
+    encoderPage->readEncoderSettings();
+    encoderPage->readAudioParameter();
     readIpSettings();
     readStreamSettings();
     return 0;
@@ -263,4 +284,103 @@ int Tunedesk::readStreamSettings()
     qDebug("ip addr:%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
     ui->lin_TarIp->setText(QString("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]));
     return 0;
+}
+
+void Tunedesk::on_tabNetwork_currentChanged(int idx)
+{
+    networkTab = idx;
+}
+
+void Tunedesk::on_btn_Set_clicked()
+{
+    if (!udp_link.isOpen()) {
+        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn), tr(EncoderPageText::kNotOpen));
+        return;
+    }
+    if (workerCommand.load(std::memory_order_acquire) != CmdIdle) {
+        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn), tr(EncoderPageText::kBusyApply));
+        return;
+    }
+    if (networkTab == 0)
+        applyStreamSettings();
+    else if (networkTab == 1)
+        applyIpSettings();
+}
+
+bool Tunedesk::confirmApply()
+{
+    return QMessageBox::question(this, tr(NetDialogText::kTitleQuestion),
+                                 tr(EncoderPageText::kApply), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void Tunedesk::applyStreamSettings()
+{
+    namespace rp = rtp_program_block;
+    protocolSelect = uint8_t(ui->com_SelectRtpUdp->currentIndex());
+    rtp_program[rp::Flags] =
+        uint8_t(rp::FlagsBase + rp::FlagTsOn * ui->com_OpenCloseTs->currentIndex());
+    rtp_program[rp::Fixed] = rp::FixedByte;
+    putPort(rtp_program + rp::Port, ui->lin_TarPort->text().toInt(nullptr, 10));
+    int ip[4] = {};
+    std::sscanf(ui->lin_TarIp->text().toLatin1().constData(), "%d.%d.%d.%d", &ip[0], &ip[1], &ip[2],
+                &ip[3]);
+    for (int i = 0; i < 4; ++i)
+        rtp_program[rp::Ip + i] = uint8_t(ip[i]);
+    for (int i = 0; i < rp::CopySize; ++i)
+        qDebug("rtp_program[%d]:%d", i, rtp_program[i]);
+
+    if (confirmApply())
+        workerCommand.store(CmdStreamSettings, std::memory_order_release);
+}
+
+void Tunedesk::applyIpSettings()
+{
+    namespace lp = local_parameter;
+    unsigned mac[6] = {};
+    std::sscanf(ui->lin_NetMac->text().toLatin1().constData(), "%02x:%02x:%02x:%02x:%02x:%02x",
+                &mac[0], &mac[1], &mac[2], &mac[3], &mac[4], &mac[5]);
+    for (int i = 0; i < 6; ++i)
+        Local_parameter[lp::Mac + i] = uint8_t(mac[i]);
+    Local_parameter[6] = 0;
+    Local_parameter[7] = 0;
+    int address[5] = {};
+    std::sscanf(ui->lin_Ip->text().toLatin1().constData(), "%d.%d.%d.%d:%d", &address[0],
+                &address[1], &address[2], &address[3], &address[4]);
+    for (int i = 0; i < 4; ++i)
+        Local_parameter[lp::Ip + i] = uint8_t(address[i]);
+    putPort(Local_parameter + lp::Port, address[4]);
+
+    if (confirmApply()) {
+        ipChangeState = IpChangePosted;
+        workerCommand.store(CmdIpSettings, std::memory_order_release);
+    }
+}
+
+void Tunedesk::show_status(Msg* g)
+{
+    if (!encoderPage->showStatus(g, fontSize + kConfiguringFontOffset))
+        return;
+    readDeviceSettings();
+    if (ipChangeState == IpChangePosted)
+        completeIpChange();
+    else
+        ipChangeState = IpChangeNone;
+    loadDefaultsPending = 0;
+}
+
+void Tunedesk::completeIpChange()
+{
+    externalMemory.reset_net_module();
+    // The read-back has just shown what the encoder stored (or, with its bus busy, the text
+    // the user applied).
+    const QString text = ui->lin_Ip->text();
+    const QString ip = text.section(':', 0, 0).trimmed();
+    const int port = text.section(':', 1, 1).trimmed().toInt(nullptr, 10);
+    if (selectedIndex >= 0 && selectedIndex < deviceCount) {
+        deviceTable[selectedIndex]->ip = ip;
+        deviceTable[selectedIndex]->port = port;
+    }
+    aim_link(ip, port);
+    ipChangeState = IpChangeCompleted;
 }

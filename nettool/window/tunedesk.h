@@ -15,6 +15,7 @@
 #include <array>
 
 class QTreeWidgetItem;
+struct Msg;
 class threadVek;
 
 namespace Ui
@@ -44,6 +45,14 @@ private slots:
     void showNetTuners(QString qs, int num);
     // After Yes: releases the connected encoder, empties the list and stores CmdScan.
     void on_btn_Refresh_clicked();
+    // The worker's status (queued from the worker). After an acknowledged "Success": the
+    // read-back, and when new IP settings were posted, the encoder's network-module reset and
+    // the link aimed at the address and port now shown in lin_Ip.
+    void show_status(Msg* g);
+    // "Apply" of the network page: the tab last reported by tabNetwork's signal decides
+    // between the streaming output and the IP setting.
+    void on_btn_Set_clicked();
+    void on_tabNetwork_currentChanged(int idx);
 
 private:
     void initForm();
@@ -58,6 +67,16 @@ private:
     void giveUpEncoder();
     // Deletes every entry's encoder item, then every model item with its entry.
     void deleteDevices();
+
+    // The applies of the network page: fill the tool's blocks from the form, then post after
+    // Yes. The blocks keep the new values when the answer is No.
+    void applyStreamSettings();
+    void applyIpSettings();
+    bool confirmApply();
+    // The encoder has stored new IP settings: reset its network module through the old
+    // address, take the new address and port from lin_Ip into the connected entry and aim the
+    // link there, socket kept.
+    void completeIpChange();
 
     // Reads every setting of the connected encoder into the pages: 0, or -1 (nothing read)
     // when its I2C bus is busy or no encoder of model 2870 is connected.

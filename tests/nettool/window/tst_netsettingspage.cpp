@@ -1,0 +1,321 @@
+// The network page of the network dialog against a simulated encoder on loop-back: the page
+// switch, the refusals of its "Apply", the blocks it fills from the form, a streaming apply and
+// an IP change to the end (read-back, module reset, link aimed at the new address), and the
+// read-back that a busy I2C bus stops.
+
+#include "nettool/link/networkparameter.h"
+#include "nettool/link/networkworkercommand.h"
+#include "tests/localtool/window/boxanswerer.h"
+#include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/logcapture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+Q_DECLARE_METATYPE(std::vector<uint8_t>)
+
+namespace
+{
+const QString kApply = "Apply?                                      ";
+const QString kSuccess = "Success                                    ";
+} // namespace
+
+class TestNetSettingsPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void networkRadioShowsStreamingTab();
+    void applyRefusals();
+    void streamingBlocksFromForm_data();
+    void streamingBlocksFromForm();
+    void ipBlockFromForm_data();
+    void ipBlockFromForm();
+    void streamingApplyReachesEncoder();
+    void ipChangeMovesLink();
+    void busyBusStopsReadBack();
+
+private:
+    // A dialog connected to a simulated encoder, on the network page's tab `tab`.
+    void openConnected(int tab = 0)
+    {
+        resetNetworkState();
+        sim = startEncoder();
+        QVERIFY(sim);
+        dialog = new Tunedesk;
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
+        auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(encoderItems(dialog).first()).center());
+        QVERIFY(udp_link.isOpen());
+        // The start-up scan keeps the worker busy until 2 s after the reply.
+        QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+        showTab(tab);
+    }
+    void showTab(int tab)
+    {
+        QTest::mouseClick(childOf<QRadioButton>(dialog, "rad_Net"), Qt::LeftButton);
+        childOf<QTabWidget>(dialog, "tabNetwork")->setCurrentIndex(tab);
+    }
+    QLineEdit* edit(const char* name) { return childOf<QLineEdit>(dialog, name); }
+    QComboBox* combo(const char* name) { return childOf<QComboBox>(dialog, name); }
+    void clickSet() { QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Set"), Qt::LeftButton); }
+
+    std::unique_ptr<NetEncoderSim> sim;
+    Tunedesk* dialog = nullptr;
+};
+
+void TestNetSettingsPage::initTestCase()
+{
+    prepareNetworkApplication();
+}
+
+void TestNetSettingsPage::cleanup()
+{
+    delete dialog;
+    dialog = nullptr;
+    sim.reset();
+    resetNetworkState();
+}
+
+void TestNetSettingsPage::networkRadioShowsStreamingTab()
+{
+    resetNetworkState();
+    dialog = new Tunedesk;
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* tabs = childOf<QTabWidget>(dialog, "tabNetwork");
+    tabs->setCurrentIndex(1);
+    QCOMPARE(networkTab, 1);
+    QTest::mouseClick(childOf<QRadioButton>(dialog, "rad_Net"), Qt::LeftButton);
+    QCOMPARE(childOf<QStackedWidget>(dialog, "sta_DevWdeget")->currentIndex(), 1);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(networkTab, 0);
+}
+
+void TestNetSettingsPage::applyRefusals()
+{
+    openConnected();
+    // Refresh Devices leaves no encoder connected.
+    BoxAnswerer boxes;
+    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("warn", "Device not selected,or open fail", QMessageBox::Ok);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
+    QVERIFY(!udp_link.isOpen());
+    clickSet();
+    QCOMPARE(boxes.pending(), 0);
+
+    // Connected again, with the worker busy.
+    QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(encoderItems(dialog).first()).center());
+    QVERIFY(udp_link.isOpen());
+    workerCommand = CmdScan; // a discovery keeps the worker busy for 2 s
+    boxes.expect("warn", "Device is busy,please wait..    ", QMessageBox::Ok);
+    protocolSelect = 7;
+    clickSet();
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(protocolSelect, uint8_t(7)); // nothing filled
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+}
+
+void TestNetSettingsPage::streamingBlocksFromForm_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("gate");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<std::vector<uint8_t>>("bytes");
+    QTest::newRow("RTP, open, 5000, 239.1.2.3")
+        << 1 << 1 << "5000"
+        << "239.1.2.3" << std::vector<uint8_t>{0xC0, 0xFF, 0x13, 0x88, 239, 1, 2, 3, 0};
+    QTest::newRow("UDP, closed, empty port")
+        << 0 << 0 << ""
+        << "127.0.0.9" << std::vector<uint8_t>{0x40, 0xFF, 0, 0, 127, 0, 0, 9, 0};
+    QTest::newRow("port above 16 bits, short address")
+        << 0 << 1 << "70000"
+        << "300.2" << std::vector<uint8_t>{0xC0, 0xFF, 0x11, 0x70, 44, 2, 0, 0, 0};
+    QTest::newRow("negative port, no address")
+        << 1 << 0 << "-1"
+        << "x" << std::vector<uint8_t>{0x40, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0};
+}
+
+void TestNetSettingsPage::streamingBlocksFromForm()
+{
+    QFETCH(int, protocol);
+    QFETCH(int, gate);
+    QFETCH(QString, port);
+    QFETCH(QString, target);
+    QFETCH(std::vector<uint8_t>, bytes);
+    openConnected(0);
+    combo("com_SelectRtpUdp")->setCurrentIndex(protocol);
+    combo("com_OpenCloseTs")->setCurrentIndex(gate);
+    edit("lin_TarPort")->setText(port);
+    edit("lin_TarIp")->setText(target);
+    sim->clearRequests();
+
+    LogCapture log;
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::No);
+    clickSet();
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(protocolSelect, uint8_t(protocol));
+    QCOMPARE(std::vector<uint8_t>(rtp_program, rtp_program + 9), bytes);
+    for (int i = 0; i < 9; ++i)
+        QVERIFY(log.contains(QString("rtp_program[%1]:%2").arg(i).arg(bytes[size_t(i)])));
+    // No: nothing posted, nothing sent.
+    QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
+    QCOMPARE(packetsOf(*sim), QStringList());
+    QCOMPARE(ipChangeState, uint8_t(IpChangeNone));
+}
+
+void TestNetSettingsPage::ipBlockFromForm_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<std::vector<uint8_t>>("bytes");
+    QTest::newRow("full") << "00:11:22:33:44:55"
+                          << "192.168.1.50:8000"
+                          << std::vector<uint8_t>{0, 0x11, 0x22, 0x33, 0x44, 0x55, 0,
+                                                  0, 192,  168,  1,    50,   0x1F, 0x40};
+    QTest::newRow("no port part") << "0a:0B:c:d:e:f"
+                                  << "192.168.1.50"
+                                  << std::vector<uint8_t>{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0,
+                                                          0,    192,  168,  1,    50,   0,    0};
+    QTest::newRow("malformed") << "zz:11"
+                               << "1.2.3"
+                               << std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0};
+}
+
+void TestNetSettingsPage::ipBlockFromForm()
+{
+    QFETCH(QString, mac);
+    QFETCH(QString, address);
+    QFETCH(std::vector<uint8_t>, bytes);
+    openConnected(1);
+    QCOMPARE(networkTab, 1);
+    std::fill(std::begin(Local_parameter), std::end(Local_parameter), uint8_t(0xEE));
+    edit("lin_NetMac")->setText(mac);
+    edit("lin_Ip")->setText(address);
+    sim->clearRequests();
+
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::No);
+    clickSet();
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(std::vector<uint8_t>(Local_parameter, Local_parameter + 14), bytes);
+    QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
+    QCOMPARE(ipChangeState, uint8_t(IpChangeNone));
+    QCOMPARE(packetsOf(*sim), QStringList());
+}
+
+void TestNetSettingsPage::streamingApplyReachesEncoder()
+{
+    openConnected(0);
+    ipChangeState = IpChangeCompleted; // a later success puts it back to 0
+    combo("com_SelectRtpUdp")->setCurrentIndex(1);
+    combo("com_OpenCloseTs")->setCurrentIndex(1);
+    edit("lin_TarPort")->setText("5000");
+    edit("lin_TarIp")->setText("239.1.2.3");
+
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(sim->encoder().memory(270, 1), std::vector<uint8_t>{1});
+    QCOMPARE(sim->encoder().memory(272, 8),
+             (std::vector<uint8_t>{0xC0, 0xFF, 0x13, 0x88, 239, 1, 2, 3}));
+    QCOMPARE(sim->encoder().writesAt(0xFF18), 1);
+    QCOMPARE(edit("lin_TarIp")->text(), QString("239.1.2.3"));
+    QCOMPARE(edit("lin_TarPort")->text(), QString("5000"));
+    QCOMPARE(combo("com_SelectRtpUdp")->currentIndex(), 1);
+    QCOMPARE(combo("com_OpenCloseTs")->currentIndex(), 1);
+    QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
+}
+
+void TestNetSettingsPage::ipChangeMovesLink()
+{
+    openConnected(1);
+    const std::string oldAddress = sim->controlAddress();
+    edit("lin_NetMac")->setText("00:11:22:33:44:55");
+    edit("lin_Ip")->setText("127.0.0.5:23456");
+
+    LogCapture log;
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok);
+    clickSet();
+    QCOMPARE(ipChangeState, uint8_t(IpChangePosted));
+    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeCompleted), kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+
+    // Read back through the old address, then the reset moved the encoder.
+    QVERIFY(log.contains("local netip:127.0.0.5"));
+    QVERIFY(log.contains("server port:23456"));
+    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
+    QCOMPARE(sim->controlAddress(), std::string("127.0.0.5"));
+    QCOMPARE(sim->controlPort(), uint16_t(23456));
+    QCOMPARE(sim->encoder().memory(256, 6),
+             (std::vector<uint8_t>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
+    QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(23456));
+    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.5:23456"));
+    QVERIFY(oldAddress == "127.0.0.1");
+
+    // The link now reaches the encoder at its new address: a streaming apply goes there and
+    // ends the IP change.
+    showTab(0);
+    edit("lin_TarPort")->setText("6000");
+    edit("lin_TarIp")->setText("127.0.0.9");
+    sim->clearRequests();
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(sim->encoder().memory(274, 6), (std::vector<uint8_t>{0x17, 0x70, 127, 0, 0, 9}));
+    QCOMPARE(edit("lin_TarPort")->text(), QString("6000"));
+    for (const NetRequest& r : sim->requests())
+        if (r.socket == NetRequest::Control)
+            QCOMPARE(ipv4Text(r.toAddress), std::string("127.0.0.5"));
+}
+
+void TestNetSettingsPage::busyBusStopsReadBack()
+{
+    resetNetworkState();
+    sim = startEncoder();
+    QVERIFY(sim);
+    sim->setFault(NetFault::BusBusy);
+    dialog = new Tunedesk;
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
+    auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
+    LogCapture log;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(encoderItems(dialog).first()).center());
+    QVERIFY(udp_link.isOpen());
+    // Only the host control reached the processor: no read of any block followed the check.
+    QCOMPARE(sim->encoder().commands().size(), size_t(1));
+    QVERIFY(log.count("udp check i2c bus status is busy !!!") >= 2);
+    QCOMPARE(edit("lin_NetMac")->text(), QString());
+    QCOMPARE(edit("lin_TarPort")->text(), QString());
+    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.1:%1").arg(sim->controlPort()));
+}
+
+QTEST_MAIN(TestNetSettingsPage)
+#include "tst_netsettingspage.moc"
