@@ -287,6 +287,10 @@ void TestLocalCapture::recordWithoutLimit()
     QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lin_TimeCount")->text(), QString("0H 0MIN 1S"),
                               kTestWaitMs);
     QVERIFY(child<QLineEdit>("lin_SizeCount")->text().endsWith("KB"));
+    // Stop looks at none of the page's fields.
+    for (const char* name :
+         {"lin_FilePath", "lin_FileSize", "lin_Timesize", "lin_TarIp", "lin_TarPort"})
+        child<QLineEdit>(name)->clear();
     stop();
     QVERIFY(capture.contains("stop record"));
     QCOMPARE(captureState.recording, 0);
