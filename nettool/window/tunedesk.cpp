@@ -286,6 +286,19 @@ int Tunedesk::readStreamSettings()
     return 0;
 }
 
+void Tunedesk::on_btn_Run_clicked()
+{
+    encoderPage->apply(udp_link.isOpen(), true);
+}
+
+void Tunedesk::on_btn_Res_clicked()
+{
+    // The worker writes this byte with the defaults because loadDefaultsPending is set.
+    encoderPage->loadDefaults(udp_link.isOpen(), true, [] {
+        rtp_program[rtp_program_block::Flags] = rtp_program_block::FlagsBase;
+    });
+}
+
 void Tunedesk::on_tabNetwork_currentChanged(int idx)
 {
     networkTab = idx;

@@ -53,6 +53,10 @@ private slots:
     // between the streaming output and the IP setting.
     void on_btn_Set_clicked();
     void on_tabNetwork_currentChanged(int idx);
+    // The encoder page's "Apply" and "Load Defaults" for the connected encoder, audio always;
+    // Load Defaults also turns the streaming output off (rtp_program byte 0).
+    void on_btn_Run_clicked();
+    void on_btn_Res_clicked();
 
 private:
     void initForm();
