@@ -83,3 +83,31 @@ inline QList<QTreeWidgetItem*> encoderItems(QWidget* dialog)
             items << tree->topLevelItem(i)->child(j);
     return items;
 }
+
+// A new dialog, shown and on screen (a click needs it there).
+inline Tunedesk* showNewDialog()
+{
+    auto* dialog = new Tunedesk;
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog))
+        qWarning("dialog not exposed");
+    return dialog;
+}
+
+// Clicks `item` of the dialog's device tree as a user would.
+inline void clickTreeItem(QWidget* dialog, QTreeWidgetItem* item)
+{
+    auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+// Waits for the first encoder item, clicks it, then waits for the start-up scan to end (it
+// keeps the worker busy until 2 s after the last reply). True when the link is open then.
+inline bool connectFirstEncoder(QWidget* dialog)
+{
+    if (!QTest::qWaitFor([dialog] { return !encoderItems(dialog).isEmpty(); }, kTestWaitMs))
+        return false;
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    return udp_link.isOpen() &&
+           QTest::qWaitFor([] { return workerCommand.load() == CmdIdle; }, kTestWaitMs);
+}

@@ -29,20 +29,14 @@ private:
     void openDialog()
     {
         resetNetworkState();
-        dialog = new Tunedesk;
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog = showNewDialog();
     }
     QTreeWidget* tree() { return childOf<QTreeWidget>(dialog, "tree_Dev"); }
     void report(const QString& text, int num)
     {
         QMetaObject::invokeMethod(dialog, "showNetTuners", Q_ARG(QString, text), Q_ARG(int, num));
     }
-    void click(QTreeWidgetItem* item)
-    {
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
-                          tree()->visualItemRect(item).center());
-    }
+    void click(QTreeWidgetItem* item) { clickTreeItem(dialog, item); }
     // The item of the encoder whose control port is `port`.
     QTreeWidgetItem* itemOf(const NetEncoderSim& encoder)
     {
@@ -233,9 +227,7 @@ void TestNetDeviceList::refreshAnsweredNoKeepsConnection()
     NetEncoderSim* sim = encoderAt();
     QVERIFY(sim);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
-    click(itemOf(*sim));
-    QVERIFY(udp_link.isOpen());
+    QVERIFY(connectFirstEncoder(dialog));
     sim->clearRequests();
 
     BoxAnswerer boxes;
@@ -254,11 +246,8 @@ void TestNetDeviceList::refreshReleasesAndScansAgain()
     NetEncoderSim* sim = encoderAt();
     QVERIFY(sim);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
-    click(itemOf(*sim));
-    QVERIFY(udp_link.isOpen());
     // The start-up scan has ended, so the list is empty until the new scan's first reply.
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QVERIFY(connectFirstEncoder(dialog));
 
     BoxAnswerer boxes;
     boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);

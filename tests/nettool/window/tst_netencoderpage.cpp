@@ -32,15 +32,6 @@ private slots:
     void loadDefaultsTurnsStreamOff();
 
 private:
-    void connectEncoder()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
-        auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(encoderItems(dialog).first()).center());
-        QVERIFY(udp_link.isOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
-    }
     QLineEdit* edit(const char* name) { return childOf<QLineEdit>(dialog, name); }
     QComboBox* combo(const char* name) { return childOf<QComboBox>(dialog, name); }
     void click(const char* name)
@@ -72,9 +63,7 @@ void TestNetEncoderPage::init()
     sim = startEncoder();
     QVERIFY(sim);
     sim->encoder().setMemory(kAudioParameterAddress, {1, 2});
-    dialog = new Tunedesk;
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog = showNewDialog();
 }
 
 void TestNetEncoderPage::cleanup()
@@ -99,7 +88,7 @@ void TestNetEncoderPage::buttonsRefuseWithoutEncoder()
 
 void TestNetEncoderPage::connectReadsEncoderPage()
 {
-    connectEncoder();
+    QVERIFY(connectFirstEncoder(dialog));
     QCOMPARE(edit("lin_InFmt")->text(), QString("1920*1080p  60HZ"));
     // The audio block is read although nothing shows or hides the audio widgets.
     QCOMPARE(combo("com_Aout")->currentIndex(), 1);
@@ -110,7 +99,7 @@ void TestNetEncoderPage::connectReadsEncoderPage()
 
 void TestNetEncoderPage::applyWritesEncoder()
 {
-    connectEncoder();
+    QVERIFY(connectFirstEncoder(dialog));
     click("rad_Man");
     click("rad_Good");
     edit("lin_PgmNa")->setText("Net1");
@@ -146,7 +135,7 @@ void TestNetEncoderPage::applyWritesEncoder()
 
 void TestNetEncoderPage::loadDefaultsTurnsStreamOff()
 {
-    connectEncoder();
+    QVERIFY(connectFirstEncoder(dialog));
     const std::vector<uint8_t> mac = sim->encoder().memory(encoder_parameter::Mac, 6);
     sim->encoder().setMemory(272, {0xC0});
     sim->encoder().clearCommands();

@@ -49,16 +49,8 @@ private:
         resetNetworkState();
         sim = startEncoder();
         QVERIFY(sim);
-        dialog = new Tunedesk;
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
-        auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(encoderItems(dialog).first()).center());
-        QVERIFY(udp_link.isOpen());
-        // The start-up scan keeps the worker busy until 2 s after the reply.
-        QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+        dialog = showNewDialog();
+        QVERIFY(connectFirstEncoder(dialog));
         showTab(tab);
     }
     void showTab(int tab)
@@ -90,9 +82,7 @@ void TestNetSettingsPage::cleanup()
 void TestNetSettingsPage::networkRadioShowsStreamingTab()
 {
     resetNetworkState();
-    dialog = new Tunedesk;
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog = showNewDialog();
     auto* tabs = childOf<QTabWidget>(dialog, "tabNetwork");
     tabs->setCurrentIndex(1);
     QCOMPARE(networkTab, 1);
@@ -115,12 +105,7 @@ void TestNetSettingsPage::applyRefusals()
     QCOMPARE(boxes.pending(), 0);
 
     // Connected again, with the worker busy.
-    QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
-    auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(encoderItems(dialog).first()).center());
-    QVERIFY(udp_link.isOpen());
+    QVERIFY(connectFirstEncoder(dialog));
     workerCommand = CmdScan; // a discovery keeps the worker busy for 2 s
     boxes.expect("warn", "Device is busy,please wait..    ", QMessageBox::Ok);
     protocolSelect = 7;
@@ -300,14 +285,10 @@ void TestNetSettingsPage::busyBusStopsReadBack()
     sim = startEncoder();
     QVERIFY(sim);
     sim->setFault(NetFault::BusBusy);
-    dialog = new Tunedesk;
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog = showNewDialog();
     QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
-    auto* tree = childOf<QTreeWidget>(dialog, "tree_Dev");
     LogCapture log;
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(encoderItems(dialog).first()).center());
+    clickTreeItem(dialog, encoderItems(dialog).first());
     QVERIFY(udp_link.isOpen());
     // Only the host control reached the processor: no read of any block followed the check.
     QCOMPARE(sim->encoder().commands().size(), size_t(1));
