@@ -180,9 +180,10 @@ void TestDiscoveryNamespace::replyBecomesTheDeviceText_data()
     QTest::addColumn<QString>("text"); // empty: ignored
     const Bytes head = {0xC0, 0xFF, 0xFF, 0xFF};
     auto reply = [&](Bytes tail, int size = 64) {
-        Bytes r = head;
-        r.insert(r.end(), tail.begin(), tail.end());
-        r.resize(size_t(size), 0xAB);
+        Bytes r(std::max(size_t(size), head.size() + tail.size()), 0xAB);
+        std::copy(head.begin(), head.end(), r.begin());
+        std::copy(tail.begin(), tail.end(), r.begin() + head.size());
+        r.resize(size_t(size));
         return r;
     };
     QTest::newRow("encoder") << reply({0x28, 0x70, 192, 168, 1, 100, 0x1F, 0x90})
