@@ -20,7 +20,7 @@ constexpr WORD kScanSocketsVersion = MAKEWORD(1, 1);
 void threadVek::run()
 {
     while (workerShutdown.load() != 1) {
-        const uint8_t command = takeCommand();
+        uint8_t command = takeCommand();
         if (command == CmdIdle) {
             Sleep(1);
             continue;
@@ -35,9 +35,16 @@ void threadVek::run()
         case CmdEncoderSettings:
             apply_encoder_settings();
             break;
-        case CmdScan:
+        case CmdScan: {
+            // The byte stays busy for the apply buttons, but no longer equals CmdScan, so the
+            // reset after the scan cannot swallow a scan stored while this one runs.
+            uint8_t expected = CmdScan;
+            if (workerCommand.compare_exchange_strong(expected, CmdScanRunning,
+                                                      std::memory_order_acq_rel))
+                command = CmdScanRunning;
             scan_devices();
             break;
+        }
         default:
             break;
         }

@@ -24,6 +24,7 @@ private slots:
     void failedHandshakeShowsErro();
     void refreshAnsweredNoKeepsConnection();
     void refreshReleasesAndScansAgain();
+    void refreshDuringScanScansAgain();
 
 private:
     void openDialog()
@@ -262,6 +263,25 @@ void TestNetDeviceList::refreshReleasesAndScansAgain()
     QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
     QCOMPARE(discoveryQueries(*sim), 2);
     QCOMPARE(tree()->topLevelItemCount(), 1);
+}
+
+void TestNetDeviceList::refreshDuringScanScansAgain()
+{
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QVERIFY(workerCommand.load() != CmdIdle); // the start-up scan still waits for datagrams
+
+    BoxAnswerer boxes;
+    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    // The new discovery runs when the running one has ended.
+    QTRY_COMPARE_WITH_TIMEOUT(discoveryQueries(*sim), 2, kTestWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QCOMPARE(encoderItems(dialog).size(), 1);
 }
 
 QTEST_MAIN(TestNetDeviceList)
