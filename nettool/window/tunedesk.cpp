@@ -7,6 +7,7 @@
 #include "nettool/link/networkworkercommand.h"
 #include "nettool/link/threadvek.h"
 #include "nettool/link/udplink.h"
+#include "nettool/window/fieldscan.h"
 #include "nettool/window/netdialogtext.h"
 #include "ui_tunedesk.h"
 
@@ -336,8 +337,7 @@ void Tunedesk::applyStreamSettings()
     rtp_program[rp::Fixed] = rp::FixedByte;
     putPort(rtp_program + rp::Port, ui->lin_TarPort->text().toInt(nullptr, 10));
     int ip[4] = {};
-    std::sscanf(ui->lin_TarIp->text().toLatin1().constData(), "%d.%d.%d.%d", &ip[0], &ip[1], &ip[2],
-                &ip[3]);
+    scanFields(ui->lin_TarIp->text().toLatin1().constData(), "...", 10, 0, ip, 4);
     for (int i = 0; i < 4; ++i)
         rtp_program[rp::Ip + i] = uint8_t(ip[i]);
     for (int i = 0; i < rp::CopySize; ++i)
@@ -350,16 +350,14 @@ void Tunedesk::applyStreamSettings()
 void Tunedesk::applyIpSettings()
 {
     namespace lp = local_parameter;
-    unsigned mac[6] = {};
-    std::sscanf(ui->lin_NetMac->text().toLatin1().constData(), "%02x:%02x:%02x:%02x:%02x:%02x",
-                &mac[0], &mac[1], &mac[2], &mac[3], &mac[4], &mac[5]);
+    int mac[6] = {};
+    scanFields(ui->lin_NetMac->text().toLatin1().constData(), ":::::", 16, 2, mac, 6);
     for (int i = 0; i < 6; ++i)
         Local_parameter[lp::Mac + i] = uint8_t(mac[i]);
     Local_parameter[6] = 0;
     Local_parameter[7] = 0;
     int address[5] = {};
-    std::sscanf(ui->lin_Ip->text().toLatin1().constData(), "%d.%d.%d.%d:%d", &address[0],
-                &address[1], &address[2], &address[3], &address[4]);
+    scanFields(ui->lin_Ip->text().toLatin1().constData(), "...:", 10, 0, address, 5);
     for (int i = 0; i < 4; ++i)
         Local_parameter[lp::Ip + i] = uint8_t(address[i]);
     putPort(Local_parameter + lp::Port, address[4]);
