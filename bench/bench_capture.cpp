@@ -14,6 +14,8 @@
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
 
+#include "bench/loopbacktarget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,26 +33,6 @@ namespace
 constexpr long kSampleBytes = 188 * 256; // a tuner sample: about 20 ms at 18 Mbit/s
 constexpr long kRewindBytes = 64L << 20; // the record file is rewound at 64 MiB
 constexpr int32_t kTimeoutUs = 500000;
-
-// A bound, unread datagram socket on 127.0.0.1: the stream's destination.
-class Target
-{
-public:
-    Target()
-    {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-        socklen_t length = sizeof at;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-        port = ntohs(at.sin_port);
-    }
-    ~Target() { ::close(fd); }
-    int fd = -1;
-    uint16_t port = 0;
-};
 
 // One sample of the platform's memory allocator, filled with transport packets.
 class Sample
@@ -116,7 +98,7 @@ void countBytes(benchmark::State& state)
 
 void BM_PlainSelectSendChunks(benchmark::State& state)
 {
-    Target target;
+    LoopbackTarget target;
     Sample sample;
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     u_long nonBlocking = 1;
@@ -144,7 +126,7 @@ void BM_PlainSelectSendChunks(benchmark::State& state)
 
 void BM_ReceiveStreamUdp(benchmark::State& state)
 {
-    Target target;
+    LoopbackTarget target;
     Sample sample;
     Udp udp(1472);
     if (!udp.open("127.0.0.1", 0) || !udp.connect("127.0.0.1", target.port)) {
@@ -225,7 +207,7 @@ void BM_Stream18MbitCpuShare(benchmark::State& state)
     devices.addUsbBox();
     devices.addReceiver(SimReceiverBehaviour::Accepts);
     devices.install();
-    Target target;
+    LoopbackTarget target;
     Udp udp(1472);
     udp.open("127.0.0.1", 0);
     udp.connect("127.0.0.1", target.port);
@@ -322,15 +304,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     CaptureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (runInterleaved(argc, argv, reporter) != 0)
+        return 1;
     reporter.printSummary();
     benchmark::Shutdown();
     return 0;

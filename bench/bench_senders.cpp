@@ -7,6 +7,8 @@
 #include "localtool/engine/udp.h"
 #include "platform/timing.h"
 
+#include "bench/loopbacktarget.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,29 +25,6 @@ namespace
 constexpr int kDatagram = 1316;
 constexpr int32_t kTimeoutUs = 500000;
 constexpr double kStreamBitsPerSecond = 18e6;
-
-// A bound, unread datagram socket on 127.0.0.1 that the senders aim at.
-class Receiver
-{
-public:
-    Receiver()
-    {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-        socklen_t length = sizeof at;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-        boundPort = ntohs(at.sin_port);
-    }
-    ~Receiver() { ::close(fd); }
-    uint16_t port() const { return boundPort; }
-
-private:
-    int fd = -1;
-    uint16_t boundPort = 0;
-};
 
 const std::vector<char>& chunk()
 {
@@ -68,14 +47,14 @@ void finish(benchmark::State& state, int64_t failures)
 
 void BM_PlainSelectSend(benchmark::State& state)
 {
-    Receiver receiver;
+    LoopbackTarget receiver;
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     u_long nonBlocking = 1;
     ioctlsocket(fd, FIONBIO, &nonBlocking);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(receiver.port());
+    to.sin_port = htons(receiver.port);
     ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     const char* data = chunk().data();
     int64_t failures = 0;
@@ -94,9 +73,9 @@ void BM_PlainSelectSend(benchmark::State& state)
 
 void BM_UdpSend(benchmark::State& state)
 {
-    Receiver receiver;
+    LoopbackTarget receiver;
     Udp udp(1472);
-    if (!udp.open("127.0.0.1", 0) || !udp.connect("127.0.0.1", receiver.port())) {
+    if (!udp.open("127.0.0.1", 0) || !udp.connect("127.0.0.1", receiver.port)) {
         state.SkipWithError("no sender");
         return;
     }
@@ -111,9 +90,9 @@ void BM_UdpSend(benchmark::State& state)
 
 void BM_RtpSendRtp(benchmark::State& state)
 {
-    Receiver receiver;
+    LoopbackTarget receiver;
     Rtp rtp(1472);
-    if (!rtp.open("127.0.0.1", 0) || !rtp.connect("127.0.0.1", receiver.port())) {
+    if (!rtp.open("127.0.0.1", 0) || !rtp.connect("127.0.0.1", receiver.port)) {
         state.SkipWithError("no sender");
         return;
     }
@@ -203,16 +182,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Interleaved by default; a flag on the command line comes later and wins.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (runInterleaved(argc, argv, reporter) != 0)
+        return 1;
     reporter.printRatios();
     benchmark::Shutdown();
     return 0;
