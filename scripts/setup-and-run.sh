@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh
 bash scripts/build.sh build plain
-if [ -x build/localtool/window/VEKLocalConfigurationTool ]; then
-    exec build/localtool/window/VEKLocalConfigurationTool
+tool=build/localtool/window/VEKLocalConfigurationTool
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$tool"
 fi
+echo "No display: starting $tool on a virtual X server (Xvfb); stop it with Ctrl-C."
+exec xvfb-run -a -s "-screen 0 1280x800x24" "$tool"
