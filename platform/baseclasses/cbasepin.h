@@ -2,6 +2,7 @@
 // The base of every pin: connection and media-type agreement with a peer pin, the pin's part
 // of the filter state, and its name and direction. A pin's references are its filter's.
 
+#include <atomic>
 #include "platform/baseclasses/cbasefilter.h"
 #include "platform/baseclasses/cmediatype.h"
 
@@ -71,7 +72,8 @@ protected:
     IPin* m_Connected = nullptr; // referenced while connected
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
-    bool m_bRunTimeError = false;
+    // Set and cleared on the GUI thread, read by the streaming thread in CheckStreaming.
+    std::atomic<bool> m_bRunTimeError{false};
     bool m_bTryMyTypesFirst = false;
     CBaseFilter* m_pFilter;
     IQualityControl* m_pQSink = nullptr; // not referenced

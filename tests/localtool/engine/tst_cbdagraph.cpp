@@ -316,10 +316,11 @@ void TestCBDAGraph::receiverSearchSkipsCandidatesThatDoNotConnect()
     while (filters->Next(1, &f, nullptr) == S_OK)
         ++count;
     QCOMPARE(count, 7);
-    graph.sinkFilter->inputPin->enabled.store(1, std::memory_order_release);
+    // The capture state is set before the pin is enabled, as the dialog does.
     captureState.streaming = 0;
     captureState.limitMode = LimitTime;
     captureState.recordFile = nullptr;
+    graph.sinkFilter->inputPin->enabled.store(1, std::memory_order_release);
     QTRY_VERIFY_WITH_TIMEOUT(devices->tuner(0).samplesDelivered.load() > 3, kTestWaitMs);
     graph.DestroyGraph();
 }
