@@ -237,20 +237,10 @@ void BM_Stream18MbitCpuShare(benchmark::State& state)
     state.counters["cpu_share_pct"] = 100.0 * cpu / wall;
 }
 
-double fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-void shortRuns(benchmark::internal::Benchmark* b)
-{
-    b->MinTime(0.1)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest);
-}
-
-BENCHMARK(BM_PlainSelectSendChunks)->Apply(shortRuns);
-BENCHMARK(BM_ReceiveStreamUdp)->Apply(shortRuns);
-BENCHMARK(BM_BareFwrite)->Apply(shortRuns);
-BENCHMARK(BM_ReceiveRecord)->Apply(shortRuns);
+BENCHMARK(BM_PlainSelectSendChunks)->Apply(shortRuns<5>);
+BENCHMARK(BM_ReceiveStreamUdp)->Apply(shortRuns<5>);
+BENCHMARK(BM_BareFwrite)->Apply(shortRuns<5>);
+BENCHMARK(BM_ReceiveRecord)->Apply(shortRuns<5>);
 BENCHMARK(BM_Stream18MbitCpuShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The console report; the fastest repetition of each pair goes into its ratio.

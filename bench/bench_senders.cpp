@@ -107,22 +107,9 @@ void BM_RtpSendRtp(benchmark::State& state)
     finish(state, failures);
 }
 
-// Short runs, repeated in random interleaving (set in main), so that other work on the machine
-// falls on all three alike. The fastest repetition goes into the ratios: such work only ever
-// slows a repetition down.
-double fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-void shortRuns(benchmark::internal::Benchmark* b)
-{
-    b->MinTime(0.1)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest);
-}
-
-BENCHMARK(BM_PlainSelectSend)->Apply(shortRuns);
-BENCHMARK(BM_UdpSend)->Apply(shortRuns);
-BENCHMARK(BM_RtpSendRtp)->Apply(shortRuns);
+BENCHMARK(BM_PlainSelectSend)->Apply(shortRuns<7>);
+BENCHMARK(BM_UdpSend)->Apply(shortRuns<7>);
+BENCHMARK(BM_RtpSendRtp)->Apply(shortRuns<7>);
 
 // The console report, plus the fastest repetitions kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter

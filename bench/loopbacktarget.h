@@ -2,6 +2,7 @@
 // What the loop-back benchmarks share: an unread datagram socket on 127.0.0.1 that senders
 // aim at, and a main that runs the benchmarks interleaved before a reporter's summary.
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -31,6 +32,22 @@ public:
     int fd = -1;
     uint16_t port = 0;
 };
+
+// Short runs, repeated in random interleaving (see runInterleaved), so that other work on the
+// machine falls on all of them alike. The fastest repetition, reported as "min", goes into the
+// ratios: such work only ever slows a repetition down.
+inline double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+template <int Repetitions> void shortRuns(benchmark::internal::Benchmark* b)
+{
+    b->MinTime(0.1)
+        ->Repetitions(Repetitions)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("min", fastest);
+}
 
 // Runs the registered benchmarks in random interleaving (a flag on the command line comes later
 // and wins), so that other work on the machine falls on all of them alike.
