@@ -222,6 +222,10 @@ void NetEncoderSim::handleControl()
     {
         std::lock_guard<std::mutex> guard(lock);
         silent = faults.count(NetFault::Silent) > 0;
+        if (answersLeft == 0)
+            silent = true;
+        else if (answersLeft > 0)
+            --answersLeft;
         fromSecond = faults.count(NetFault::ReplyFromSecondAddress) > 0;
     }
     // The module takes its new identity once the pulse has ended and its reply is out.
@@ -359,6 +363,12 @@ void NetEncoderSim::setFault(NetFault fault, bool on)
         faults.insert(fault);
     else
         faults.erase(fault);
+}
+
+void NetEncoderSim::setSilentAfter(int requests)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    answersLeft = requests < 0 ? -1 : requests;
 }
 
 bool NetEncoderSim::hasFault(NetFault fault) const

@@ -51,6 +51,9 @@ public:
 
     void setFault(NetFault fault, bool on = true);
     bool hasFault(NetFault fault) const;
+    // A pulled cable: the control socket answers `requests` more requests, then falls silent
+    // (as NetFault::Silent). A negative count switches it off.
+    void setSilentAfter(int requests);
     // Replaces the whole reply datagram to reads of `reg` (any length up to 64).
     void setReadReply(int reg, std::vector<uint8_t> datagram);
     void clearReadReply(int reg);
@@ -103,6 +106,7 @@ private:
     uint32_t boundAddress = 0; // host byte order
     uint16_t boundPort = 0;
     int completedResets = 0;
+    int answersLeft = -1; // control requests still answered; -1: no limit
     bool resetHeld = false;
 
     int controlFd = -1;
