@@ -89,71 +89,99 @@ DriverResult driverGet(void* buf, DWORD size)
     DWORD returned = 0;
     const HRESULT hr = ksPropertySet->Get(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY, buf,
                                           size, buf, size, &returned);
-    return SUCCEEDED(hr) ? DriverResult::Done : DriverResult::Failed;
+    if (FAILED(hr)) {
+        qDebug("Get KSPROPERTY_BDA_FLASH_VERIFY error");
+        return DriverResult::Failed;
+    }
+    return DriverResult::Done;
 }
 
-// QuerySupported, then Set; the result of Set is not examined. False when the property is not
-// available. The caller holds ksPropertyLock.
-bool driverSet(void* buf, DWORD size)
+// QuerySupported, then Set. The caller holds ksPropertyLock.
+DriverResult driverSet(void* buf, DWORD size)
 {
     DWORD support = 0;
     if (!ksPropertySet || FAILED(ksPropertySet->QuerySupported(
                               KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, &support))) {
         if (ksPropertySet)
             qDebug("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
-        return false;
+        return DriverResult::Unavailable;
     }
-    ksPropertySet->Set(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, buf, size, buf, size);
-    return true;
+    const HRESULT hr =
+        ksPropertySet->Set(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, buf, size, buf, size);
+    if (FAILED(hr)) {
+        qDebug("Set KSPROPERTY_BDA_FLASH_PROGRAM error");
+        return DriverResult::Failed;
+    }
+    return DriverResult::Done;
 }
 
 } // namespace
 
 uint32_t ExternalMemory::ks_register_read(uint32_t address)
 {
+    if (transfer_failed())
+        return 0;
     ks_register_buf buf{};
     putLittleEndian32(buf.bytes, address);
-    return driverGet(&buf, sizeof buf) == DriverResult::Done ? getLittleEndian32(buf.bytes + 4) : 0;
+    if (driverGet(&buf, sizeof buf) != DriverResult::Done) {
+        mark_device_unreachable();
+        return 0;
+    }
+    return getLittleEndian32(buf.bytes + 4);
 }
 
 int ExternalMemory::ks_register_write(uint32_t address, uint32_t value)
 {
+    if (transfer_failed())
+        return 0;
     ks_register_buf buf{};
     putLittleEndian32(buf.bytes, address);
     putLittleEndian32(buf.bytes + 4, value);
-    return driverSet(&buf, sizeof buf) ? 1 : 0;
+    const DriverResult result = driverSet(&buf, sizeof buf);
+    if (result != DriverResult::Done)
+        mark_device_unreachable();
+    return result == DriverResult::Unavailable ? 0 : 1;
 }
 
 int ExternalMemory::ks_i2c_read(uint8_t device, uint8_t reg, uint8_t count, uint8_t* destination)
 {
-    if (count > kMaxCommandData)
+    if (count > kMaxCommandData || transfer_failed())
         return 0;
     ks_i2c_buf buf{device, reg, count, {}};
     const DriverResult result = driverGet(&buf, sizeof buf);
     if (result == DriverResult::Done)
         std::memcpy(destination, buf.data, count);
+    else
+        mark_device_unreachable();
     return result == DriverResult::Unavailable ? 0 : 1;
 }
 
 int ExternalMemory::ks_i2c_write(uint8_t device, uint8_t reg, uint8_t count, const uint8_t* source)
 {
-    if (count > kMaxCommandData)
+    if (count > kMaxCommandData || transfer_failed())
         return 0;
     ks_i2c_buf buf{device, reg, count, {}};
     std::memcpy(buf.data, source, count);
-    return driverSet(&buf, sizeof buf) ? 1 : 0;
+    const DriverResult result = driverSet(&buf, sizeof buf);
+    if (result != DriverResult::Done)
+        mark_device_unreachable();
+    return result == DriverResult::Unavailable ? 0 : 1;
 }
 
 bool ExternalMemory::direct_wait_for_host_state(int level)
 {
-    return pollUntil(kCardStatePolls, kCardStateSleep,
-                     [&] { return int(ks_register_read(card_mailbox::Command) & 1) == level; });
+    return pollUntil(
+        kCardStatePolls, kCardStateSleep,
+        [&] { return int(ks_register_read(card_mailbox::Command) & 1) == level; },
+        [this] { return transfer_failed(); });
 }
 
 bool ExternalMemory::direct_wait_for_host_done()
 {
-    return pollUntil(kCardDonePolls, kCardDoneSleep,
-                     [&] { return (ks_register_read(card_mailbox::Command) & 1) == 1; });
+    return pollUntil(
+        kCardDonePolls, kCardDoneSleep,
+        [&] { return (ks_register_read(card_mailbox::Command) & 1) == 1; },
+        [this] { return transfer_failed(); });
 }
 
 void ExternalMemory::mailbox_write(int address, const uint8_t* data, uint8_t count)
@@ -177,12 +205,15 @@ void ExternalMemory::mailbox_read(int address, uint8_t* data, uint8_t count)
 void ExternalMemory::after_trigger()
 {
     uint8_t status = 0;
-    const bool done = pollUntil(kBusStatusPolls, kBusStatusSleep, [&] {
-        ks_i2c_read(usb_bridge::Device, usb_bridge::BusStatus, 1, &status);
-        return status == usb_bridge::BusDone;
-    });
+    const bool done = pollUntil(
+        kBusStatusPolls, kBusStatusSleep,
+        [&] {
+            ks_i2c_read(usb_bridge::Device, usb_bridge::BusStatus, 1, &status);
+            return status == usb_bridge::BusDone;
+        },
+        [this] { return transfer_failed(); });
     if (!done)
-        qDebug("check i2c bus status time out!!!");
+        log_wait_failure("check i2c bus status time out!!!");
 }
 
 int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* source,
@@ -191,18 +222,22 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
     const CardTexts& texts = cardTexts(opcode);
     if (length == 0) {
         qDebug("%s", texts.lengthZero);
-        return 0;
+        return mark_transfer_failed();
     }
     if (length > kMaxCommandData) {
         qDebug("%s", texts.lengthOver);
-        return 0;
+        return mark_transfer_failed();
     }
     QMutexLocker lock(&ksPropertyLock);
-    if (!ksPropertySet)
+    if (transfer_failed())
         return 0;
+    if (!ksPropertySet) {
+        mark_device_unreachable();
+        return 0;
+    }
     if (!direct_wait_for_host_state(1)) {
-        qDebug("%s", texts.freeTimeout);
-        return 0;
+        log_wait_failure(texts.freeTimeout);
+        return mark_transfer_failed();
     }
     if (opcode != HostRead) {
         uint8_t padded[8] = {};
@@ -215,24 +250,27 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
     if (texts.sleepAfterCommand)
         Sleep(1);
     if (!direct_wait_for_host_state(0)) {
-        qDebug("%s", texts.activeTimeout);
+        log_wait_failure(texts.activeTimeout);
         if (texts.activeTimeoutEnds) {
             ks_register_write(card_mailbox::Trigger, command);
-            return 0;
+            return mark_transfer_failed();
         }
     }
     ks_register_write(card_mailbox::Trigger, command);
     if (!direct_wait_for_host_done()) {
-        qDebug("%s", texts.doneTimeout);
-        return 0;
+        log_wait_failure(texts.doneTimeout);
+        return mark_transfer_failed();
     }
     if (opcode == HostRead) {
         uint8_t result[8];
         putLittleEndian32(result, ks_register_read(card_mailbox::DataLow));
         putLittleEndian32(result + 4, ks_register_read(card_mailbox::DataHigh));
+        // Data registers that could not be read leave the destination as it was.
+        if (transfer_failed())
+            return 0;
         std::memcpy(destination, result, length);
     }
-    return 1;
+    return transfer_failed() ? 0 : 1;
 }
 
 int ExternalMemory::direct_external_memory_rd(int address, uint8_t* destination, uint8_t length)

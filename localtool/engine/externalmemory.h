@@ -17,7 +17,8 @@ extern QMutex ksPropertyLock;
 class ExternalMemory : public MailboxExternalMemory
 {
 public:
-    // Driver accesses; the caller holds ksPropertyLock.
+    // Driver accesses; the caller holds ksPropertyLock. A failed QuerySupported, Get or Set
+    // sets the failure mark, and while it is set they make no call to the driver.
     uint32_t ks_register_read(uint32_t address);
     int ks_register_write(uint32_t address, uint32_t value);
     // Copies `count` bytes to `destination` only when the driver's Get succeeded.

@@ -54,3 +54,9 @@ void ExternalMemoryBase::commit_encoder_settings()
     uint8_t zero[8] = {};
     target_external_memory_rd_wt(TransferWrite, encoderCommitAddress(channel.load()), zero, 1);
 }
+
+void ExternalMemoryBase::log_wait_failure(const char* line) const
+{
+    if (!device_unreachable())
+        qDebug("%s", line);
+}

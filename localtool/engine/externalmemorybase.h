@@ -1,10 +1,17 @@
 #pragma once
 // What every transport of the host interface shares: the chunked transfer of any length and
 // the parameter-block operations built on it. A transport supplies the single transfers of 1
-// to 8 bytes (it dispatches on deviceType); the object keeps no state of its own.
+// to 8 bytes (it dispatches on deviceType).
 //
-// Thread rule: callable from the GUI thread and the worker. Each single transfer takes the
-// transport's lock for itself; the chunked transfer never holds it across chunks.
+// The only state is the failure mark. The first transfer that fails on the object sets it;
+// from then on every transfer of the object sends nothing, so that an apply or a read-back
+// that lost its device ends after one failure instead of waiting out every later command, and
+// no half-written block is ever committed. Whoever starts a piece of work (an apply, a
+// read-back, a connection) clears the mark first and looks at it at the end.
+//
+// Thread rule: each object is used by one thread (the dialog and the worker own one each).
+// Each single transfer takes the transport's lock for itself; the chunked transfer never holds
+// it across chunks.
 
 #include <array>
 #include <cstdint>
@@ -33,9 +40,33 @@ public:
     // One byte 0 at the input's commit address.
     void commit_encoder_settings();
 
+    // True once a transfer of this object failed since the mark was last cleared: a refused
+    // length, a free-wait or done-wait that ran out, a failed driver access or packet exchange.
+    bool transfer_failed() const { return failure != Failure::None; }
+    // True when the failure was a driver access or packet exchange: the device did not answer.
+    bool device_unreachable() const { return failure == Failure::Unreachable; }
+    void clear_transfer_failure() { failure = Failure::None; }
+
 protected:
+    // Sets the mark; returns false, the result of a transfer that ends early.
+    bool mark_transfer_failed()
+    {
+        if (failure == Failure::None)
+            failure = Failure::Ended;
+        return false;
+    }
+    // Sets the mark for a driver access or packet exchange that failed.
+    void mark_device_unreachable() { failure = Failure::Unreachable; }
+    // The log line of a wait that ran out; a wait that ended because the device did not answer
+    // is not logged again, its access has logged the failure.
+    void log_wait_failure(const char* line) const;
+
     // One single transfer of 1 to 8 bytes (0 allowed where the transport allows it), chosen by
     // deviceType; any other device type transfers nothing. The result is a success flag.
     virtual bool single_read(int address, uint8_t* destination, uint8_t length) = 0;
     virtual bool single_write(int address, const uint8_t* source, uint8_t length) = 0;
+
+private:
+    enum class Failure { None, Ended, Unreachable };
+    Failure failure = Failure::None;
 };

@@ -17,19 +17,25 @@ bool MailboxExternalMemory::wait_for_host_free()
 {
     // A lost status read keeps the last contents.
     uint8_t status[8] = {};
-    return pollUntil(kFreePolls, kFreeSleep, [&] {
-        mailbox_read(host_mailbox::Command, status, 1);
-        return (status[0] & host_mailbox::StatusBusy) == 0;
-    });
+    return pollUntil(
+        kFreePolls, kFreeSleep,
+        [&] {
+            mailbox_read(host_mailbox::Command, status, 1);
+            return (status[0] & host_mailbox::StatusBusy) == 0;
+        },
+        [this] { return transfer_failed(); });
 }
 
 bool MailboxExternalMemory::wait_for_host_state(int level)
 {
     uint8_t status[8] = {};
-    return pollUntil(kStatePolls, state_poll_sleep(), [&] {
-        mailbox_read(host_mailbox::Command, status, 8);
-        return int(status[0] & host_mailbox::StatusDone) == level;
-    });
+    return pollUntil(
+        kStatePolls, state_poll_sleep(),
+        [&] {
+            mailbox_read(host_mailbox::Command, status, 8);
+            return int(status[0] & host_mailbox::StatusDone) == level;
+        },
+        [this] { return transfer_failed(); });
 }
 
 bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const uint8_t* source,
@@ -37,28 +43,33 @@ bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const u
 {
     if (length > kMaxCommandData) {
         qDebug(" write_to_external_memory parameter error! [num >8]");
-        return false;
+        return mark_transfer_failed();
     }
     QMutexLocker lock(&transfer_lock());
-    if (!transport_ready())
+    if (transfer_failed())
         return false;
+    if (!transport_ready()) {
+        mark_device_unreachable();
+        return false;
+    }
     if (!wait_for_host_free()) {
-        qDebug(" wait for host free timeout!");
-        return false;
+        log_wait_failure(" wait for host free timeout!");
+        return mark_transfer_failed();
     }
     if (length > 0)
         mailbox_write(host_mailbox::Data, source, length);
     const auto command = host_command::make(opcode, length, address).bytes();
     mailbox_write(host_mailbox::Command, command.data(), 4);
     if (!wait_for_host_state(0))
-        qDebug(" wait for host active timeout!");
+        log_wait_failure(" wait for host active timeout!");
     mailbox_write(host_mailbox::Trigger, &opcode, 1);
     after_trigger();
     if (!wait_for_host_state(1)) {
-        qDebug("wait for host work done timeout!");
-        return false;
+        log_wait_failure("wait for host work done timeout!");
+        return mark_transfer_failed();
     }
-    return true;
+    // An access that failed on the way (after the trigger, say) has set the mark.
+    return !transfer_failed();
 }
 
 bool MailboxExternalMemory::write_to_external_memory(int address, uint8_t length,
@@ -72,26 +83,34 @@ bool MailboxExternalMemory::read_from_external_memory(int address, uint8_t lengt
 {
     if (length == 0) {
         qDebug(" read_from_external_memory parameter error! [num == 0]");
-        return false;
+        return mark_transfer_failed();
     }
     if (length > kMaxCommandData) {
         qDebug(" read_from_external_memory parameter error! [num >8]");
-        return false;
+        return mark_transfer_failed();
     }
     std::memset(destination, 0xFF, length);
     QMutexLocker lock(&transfer_lock());
-    if (!transport_ready())
+    if (transfer_failed())
         return false;
+    if (!transport_ready()) {
+        mark_device_unreachable();
+        return false;
+    }
     if (!wait_for_host_free())
-        qDebug(" wait for host free timeout! ");
+        log_wait_failure(" wait for host free timeout! ");
     const auto command = host_command::make(HostRead, length, address).bytes();
     mailbox_write(host_mailbox::Command, command.data(), 4);
     if (!wait_for_host_state(0))
-        qDebug(" wait for host active timeout!");
+        log_wait_failure(" wait for host active timeout!");
     const uint8_t opcode = HostRead;
     mailbox_write(host_mailbox::Trigger, &opcode, 1);
-    if (!wait_for_host_state(1))
-        qDebug("wait for host work done timeout!");
+    const bool done = wait_for_host_state(1);
+    if (!done)
+        log_wait_failure("wait for host work done timeout!");
     mailbox_read(host_mailbox::Data, destination, length);
+    // The data read follows a done-wait that ran out, but the bytes may be stale.
+    if (!done)
+        mark_transfer_failed();
     return true;
 }

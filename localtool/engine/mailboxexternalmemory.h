@@ -20,9 +20,11 @@ public:
     bool wait_for_host_state(int level);
 
     // One read of 1 to 8 bytes; the destination is pre-filled with 0xFF, so bytes that the
-    // data phase does not fill read as 0xFF. False for a refused length or no transport.
+    // data phase does not fill read as 0xFF. False for a refused length, no transport or a
+    // failure mark already set (then nothing is sent). A done-wait that ran out sets the mark.
     bool read_from_external_memory(int address, uint8_t length, uint8_t* destination);
-    // One write of 0 to 8 bytes; true when the encoder reported the command done.
+    // One write of 0 to 8 bytes; true when the encoder reported the command done. A write that
+    // ends early sets the failure mark; with the mark set it sends nothing.
     bool write_to_external_memory(int address, uint8_t length, const uint8_t* source);
 
 protected:
@@ -33,7 +35,8 @@ protected:
     virtual QMutex& transfer_lock() = 0;
     // False when there is no path to the device; the transfer then fails before any access.
     virtual bool transport_ready() = 0;
-    // Mailbox accesses; the caller holds the lock.
+    // Mailbox accesses; the caller holds the lock. They send nothing while the failure mark is
+    // set, and set it when the transport failed.
     virtual void mailbox_write(int address, const uint8_t* data, uint8_t count) = 0;
     virtual void mailbox_read(int address, uint8_t* data, uint8_t count) = 0;
     // What the transport checks after a write's trigger; it logs and the write goes on.

@@ -7,6 +7,7 @@
 enum MsgCode : uint8_t {
     MsgConfiguring = 1, // the worker starts writing
     MsgDone = 2,        // it has finished writing
+    MsgFailed = 3,      // a transfer failed: the rest of the apply sent nothing
     MsgSuccess = 4,     // the settings were applied
 };
 

@@ -24,12 +24,12 @@ void threadVek::run()
 
 void threadVek::apply_encoder_settings()
 {
-    emitConfiguring();
+    beginApply();
     write_encoder_block();
     if (deviceType.load() == DeviceModel2870)
         write_audio_parameter();
     memory.commit_encoder_settings();
-    emitDoneAndSuccess();
+    endApply();
 }
 
 void threadVek::report_progress()

@@ -125,9 +125,15 @@ void WorkerThreadBase::write_audio_parameter()
                                                   kAudioParameterAddress, audio, 2);
 }
 
-void WorkerThreadBase::emitDoneAndSuccess()
+void WorkerThreadBase::beginApply()
+{
+    emit sendMsg(&msgConfiguring);
+    externalMemory().clear_transfer_failure();
+}
+
+void WorkerThreadBase::endApply()
 {
     emit sendMsg(&msgDone);
     Sleep(1);
-    emit sendMsg(&msgSuccess);
+    emit sendMsg(externalMemory().transfer_failed() ? &msgFailed : &msgSuccess);
 }

@@ -37,14 +37,17 @@ protected:
     // One write of `length` bytes at `offset` of the open input's block.
     void write_block(int offset, uint8_t* data, int length);
 
-    void emitConfiguring() { emit sendMsg(&msgConfiguring); }
-    // MsgDone, a millisecond's pause, MsgSuccess.
-    void emitDoneAndSuccess();
+    // MsgConfiguring, and a fresh failure mark on the worker's transport for the apply.
+    void beginApply();
+    // MsgDone, a millisecond's pause, then MsgSuccess, or MsgFailed when a transfer of the
+    // apply failed.
+    void endApply();
 
 private:
     // One record per code. They never change and live as long as the worker object, so a
     // queued delivery always shows the code that was sent, even after run has ended.
     Msg msgConfiguring{1, MsgConfiguring, 0};
     Msg msgDone{1, MsgDone, 0};
+    Msg msgFailed{1, MsgFailed, 0};
     Msg msgSuccess{1, MsgSuccess, 0};
 };

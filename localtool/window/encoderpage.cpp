@@ -166,6 +166,7 @@ int EncoderPage::readAudioParameter()
     w.com_Aout->setCurrentIndex(source);
     const int rate = a[1] & 3;
     qDebug() << "audioFreq:" << rate;
+    readRateIndex = uint8_t(rate);
     w.com_AFre->setCurrentIndex(rate);
     return 0;
 }
@@ -232,7 +233,9 @@ void EncoderPage::takeSettingsFromForm(bool takeAudio)
     encoderSettings.mute = w.che_Mute->isChecked() ? 1 : 0;
     if (takeAudio) {
         encoderSettings.audioInput = static_cast<uint8_t>(w.com_Aout->currentIndex());
-        encoderSettings.audioRateIndex = static_cast<uint8_t>(w.com_AFre->currentIndex());
+        // A rate that the list has no place for shows no item; it goes back as it was read.
+        const int rate = w.com_AFre->currentIndex();
+        encoderSettings.audioRateIndex = rate < 0 ? readRateIndex : static_cast<uint8_t>(rate);
     }
 }
 
@@ -302,12 +305,12 @@ bool EncoderPage::loadDefaults(bool deviceOpen, bool takeAudio,
     return true;
 }
 
-bool EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
+ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
 {
     qDebug() << "show";
     switch (g->code) {
     case MsgConfiguring: {
-        // Deleted by MsgDone, which arrives while the box runs.
+        // Removed by MsgDone, which arrives while the box runs.
         delete configuringBox;
         configuringBox = new QMessageBox;
         configuringBox->setWindowTitle(tr("information"));
@@ -317,20 +320,37 @@ bool EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
             configuringBox->setFont(QFont(kWindowFontFamily, configuringFontPoints));
         configuringBox->setProperty("Form", true);
         configuringBox->exec();
-        return false;
+        return ApplyOutcome::Pending;
     }
     case MsgDone:
-        if (configuringBox) {
-            configuringBox->close();
-            // Its exec is still on the stack below this slot; delete it once that has returned.
-            configuringBox->deleteLater();
-            configuringBox = nullptr;
-        }
-        return false;
+        // A box without buttons ignores close(), and a deferred delete would wait for the loop
+        // of the box that follows. The exec below this slot survives its dialog's deletion.
+        delete configuringBox;
+        configuringBox = nullptr;
+        return ApplyOutcome::Pending;
     case MsgSuccess:
         return QMessageBox::information(dialog, tr("information"), tr(EncoderPageText::kSuccess),
-                                        QMessageBox::Ok) == QMessageBox::Ok;
+                                        QMessageBox::Ok) == QMessageBox::Ok
+                   ? ApplyOutcome::Succeeded
+                   : ApplyOutcome::Pending;
+    case MsgFailed:
+        QMessageBox::warning(dialog, tr("warn"), tr(EncoderPageText::kApplyFailed));
+        return ApplyOutcome::Failed;
     default:
-        return false;
+        return ApplyOutcome::Pending;
     }
+}
+
+void EncoderPage::beginDeviceWork()
+{
+    memory.clear_transfer_failure();
+}
+
+bool EncoderPage::reportUnreadSettings(bool quiet)
+{
+    if (!memory.transfer_failed())
+        return false;
+    if (!quiet)
+        QMessageBox::warning(dialog, tr("warn"), tr(EncoderPageText::kReadFailed));
+    return true;
 }

@@ -11,8 +11,11 @@
 //     number, PIDs) and readAudioParameter in the order its tool needs; readMac gives the MAC;
 //   - on_btn_Run_clicked: encoderPage->apply(deviceIsOpen, takeAudio);
 //   - on_btn_Res_clicked: encoderPage->loadDefaults(deviceIsOpen, takeAudio, extraDefaults);
-//   - show_status(Msg* g): if (encoderPage->showStatus(g, configuringFontPoints)) { read
-//     everything back; ...; loadDefaultsPending = 0; }
+//   - show_status(Msg* g): by encoderPage->showStatus(g, configuringFontPoints): after
+//     Succeeded read everything back, ..., loadDefaultsPending = 0; after Failed clear
+//     loadDefaultsPending and read everything back;
+//   - every read-back and every opening of a device starts with beginDeviceWork and ends with
+//     reportUnreadSettings, which warns once when the device did not answer.
 //
 // GUI thread only. The reads go through the dialog's own transport (ExternalMemoryBase) and
 // take its lock per transfer; they run while the worker is idle.
@@ -99,7 +102,16 @@ inline constexpr char kLoadDefaults[] = "Load Defaults?                         
 inline constexpr char kConfiguring[] = "Device is configuring,please wait..";
 inline constexpr char kSuccess[] = "Success                                    ";
 inline constexpr char kNoInputSource[] = "No input source";
+inline constexpr char kApplyFailed[] = "Device did not respond; the settings were not applied.";
+inline constexpr char kReadFailed[] = "Device did not respond; the settings could not be read.";
 } // namespace EncoderPageText
+
+// How the worker's status ended an apply, once its box was acknowledged.
+enum class ApplyOutcome {
+    Pending,   // no end yet (or a code without one)
+    Succeeded, // "Success" acknowledged with Ok
+    Failed,    // the device did not respond; its warning was acknowledged
+};
 
 class EncoderPage
 {
@@ -133,10 +145,16 @@ public:
     bool loadDefaults(bool deviceOpen, bool takeAudio, const std::function<void()>& extraDefaults);
 
     // The worker's status: MsgConfiguring runs the modal configuring box (font "Microsoft
-    // Yahei" at `configuringFontPoints`, the inherited font when 0) until MsgDone closes it;
-    // MsgSuccess shows "Success" and returns true when the user has acknowledged it with Ok:
-    // the caller then reads everything back and clears loadDefaultsPending.
-    bool showStatus(const Msg* g, int configuringFontPoints);
+    // Yahei" at `configuringFontPoints`, the inherited font when 0) until MsgDone removes it;
+    // MsgSuccess shows "Success", MsgFailed a warning. The result says how the apply ended.
+    ApplyOutcome showStatus(const Msg* g, int configuringFontPoints);
+
+    // Starts a piece of the dialog's own work on the device (opening or connecting it, a
+    // read-back): clears the failure mark of the dialog's transport.
+    void beginDeviceWork();
+    // Ends it: true when a transfer failed, the rest having sent nothing; unless `quiet`, the
+    // user is then told once.
+    bool reportUnreadSettings(bool quiet = false);
 
     // Form values as an apply takes them.
     void takeSettingsFromForm(bool takeAudio);
@@ -155,4 +173,7 @@ private:
     ExternalMemoryBase& memory;
     QWidget* dialog;
     QMessageBox* configuringBox = nullptr; // only while the worker writes
+    // The sampling-rate index last read from the device; an Apply writes it back when the
+    // rate list has no item at that index.
+    uint8_t readRateIndex = 0;
 };

@@ -201,6 +201,8 @@ int Tunedesk::saveStreamTarget()
 
 void Tunedesk::closeInput()
 {
+    // The input is released whatever the last piece of work left in the mark.
+    encoderPage->beginDeviceWork();
     const uint8_t release = 0;
     externalMemory.write_host_control(kHostControlAddress, &release, 1);
     if (captureState.running) {
@@ -248,9 +250,13 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
         return;
     }
 
+    // The claim and the read-back are one piece of work: when the input does not answer the
+    // claim, the read-back sends nothing and the user is told once.
+    encoderPage->beginDeviceWork();
     const uint8_t claim = 1;
     externalMemory.write_host_control(kHostControlAddress, &claim, 1);
     readDeviceSettings();
+    encoderPage->reportUnreadSettings();
     graph.CreateTuneRequest();
 
     item->setIcon(0, QIcon(kOpenIcon));
@@ -315,9 +321,22 @@ void Tunedesk::on_btn_Res_clicked()
 
 void Tunedesk::show_status(Msg* g)
 {
-    if (encoderPage->showStatus(g, fontSize)) {
+    switch (encoderPage->showStatus(g, fontSize)) {
+    case ApplyOutcome::Succeeded:
+        encoderPage->beginDeviceWork();
         readDeviceSettings();
+        encoderPage->reportUnreadSettings();
         loadDefaultsPending = 0;
+        break;
+    case ApplyOutcome::Failed:
+        // The form shows what the device holds; the failure has been told already.
+        loadDefaultsPending = 0;
+        encoderPage->beginDeviceWork();
+        readDeviceSettings();
+        encoderPage->reportUnreadSettings(true);
+        break;
+    case ApplyOutcome::Pending:
+        break;
     }
 }
 

@@ -27,14 +27,18 @@ bool connected()
 
 void ExternalMemory::udp_REG64_rd(int address, uint8_t length, uint8_t* out)
 {
+    if (transfer_failed())
+        return;
     const uint32_t socket = udp_link.socket.load();
     if (!link_send(socket, reg64_packet::read(address).bytes)) {
         qDebug("udp_REG64_rd:sendto time out");
+        mark_device_unreachable();
         return;
     }
     uint8_t reply[kReg64PacketSize];
     if (!link_receive(socket, reply)) {
         qDebug("udp_REG64_rd:recvfrom3 time out");
+        mark_device_unreachable();
         return;
     }
     std::memcpy(out, reply + kReg64DataOffset, std::min<int>(length, kReg64MaxData));
@@ -42,14 +46,19 @@ void ExternalMemory::udp_REG64_rd(int address, uint8_t length, uint8_t* out)
 
 void ExternalMemory::udp_REG64_wt(int address, uint8_t length, const uint8_t* data)
 {
+    if (transfer_failed())
+        return;
     const uint32_t socket = udp_link.socket.load();
     if (!link_send(socket, reg64_packet::write(address, data, length).bytes)) {
         qDebug("udp_REG64_wt:sendto time out");
+        mark_device_unreachable();
         return;
     }
     uint8_t reply[kReg64PacketSize];
-    if (!link_receive(socket, reply))
+    if (!link_receive(socket, reply)) {
         qDebug("udp_REG64_wt:recvfrom time out");
+        mark_device_unreachable();
+    }
 }
 
 QMutex& ExternalMemory::transfer_lock()
@@ -85,6 +94,9 @@ bool ExternalMemory::bus_is_idle()
     guarded_wt(net_register::Access, 8, zero);
     uint8_t status[8] = {};
     guarded_rd(net_register::Access, 8, status);
+    // An encoder that did not answer is not busy; its exchange has logged the failure.
+    if (transfer_failed())
+        return false;
     if (!std::equal(accessAnswer.begin(), accessAnswer.end(), status)) {
         qDebug("udp check i2c bus status is busy !!!");
         return false;
@@ -96,6 +108,8 @@ int ExternalMemory::udp_check_i2c_bus()
 {
     if (!connected())
         return -1;
+    // The bus check starts a read-back afresh.
+    clear_transfer_failure();
     QMutexLocker lock(&udpLinkLock);
     return bus_is_idle() ? 0 : -1;
 }

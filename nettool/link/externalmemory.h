@@ -18,13 +18,15 @@ class ExternalMemory : public MailboxExternalMemory
 {
 public:
     // One register read of `length` bytes (at most 8 are copied) into `out`; `out` is untouched
-    // when the exchange fails. The caller holds udpLinkLock.
+    // when the exchange fails. The caller holds udpLinkLock. A failed exchange sets the failure
+    // mark; with the mark set nothing is sent.
     void udp_REG64_rd(int address, uint8_t length, uint8_t* out);
     // One register write of `length` (0 to 8) data bytes; the reply is awaited, not examined.
-    // The caller holds udpLinkLock.
+    // The caller holds udpLinkLock. Failure mark as for udp_REG64_rd.
     void udp_REG64_wt(int address, uint8_t length, const uint8_t* data);
 
-    // 0 when the encoder's I2C bus is idle; -1 when it is busy or no encoder is connected.
+    // 0 when the encoder's I2C bus is idle; -1 when it is busy, did not answer (the failure
+    // mark is then set) or no encoder is connected. Clears the failure mark first.
     int udp_check_i2c_bus();
 
     // One host-control command: 1 done, 0 ended early (or no encoder connected).

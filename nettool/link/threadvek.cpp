@@ -55,7 +55,7 @@ void threadVek::run()
 
 void threadVek::apply_stream_settings()
 {
-    emitConfiguring();
+    beginApply();
     for (uint8_t b : rtp_program)
         qDebug() << "rtp_program" << int(b);
     qDebug() << "Local_parameter[0x0e]:" << int(protocolSelect);
@@ -68,24 +68,24 @@ void threadVek::apply_stream_settings()
                                         rtp_program_block::DeviceSize);
     memory.commit_stream_settings();
     std::memset(rtp_program, 0, sizeof rtp_program);
-    emitDoneAndSuccess();
+    endApply();
 }
 
 void threadVek::apply_ip_settings()
 {
-    emitConfiguring();
+    beginApply();
     for (uint8_t b : Local_parameter)
         qDebug() << "Local_parameter" << int(b);
     memory.target_external_memory_rd_wt(ExternalMemoryBase::TransferWrite, local_parameter::Address,
                                         Local_parameter, local_parameter::Size);
     std::memset(Local_parameter, 0, sizeof Local_parameter);
     // No commit: the dialog resets the network module when it has read the settings back.
-    emitDoneAndSuccess();
+    endApply();
 }
 
 void threadVek::apply_encoder_settings()
 {
-    emitConfiguring();
+    beginApply();
     write_encoder_block();
     // The network encoder always has the audio block.
     write_audio_parameter();
@@ -97,7 +97,7 @@ void threadVek::apply_encoder_settings()
         memory.commit_stream_settings();
     }
     memory.commit_encoder_settings();
-    emitDoneAndSuccess();
+    endApply();
 }
 
 void threadVek::scan_devices()

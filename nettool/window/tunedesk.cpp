@@ -78,8 +78,16 @@ void Tunedesk::writeHostControl(uint8_t value)
 
 void Tunedesk::releaseEncoder()
 {
-    if (udp_link.isOpen())
+    if (udp_link.isOpen()) {
+        encoderPage->beginDeviceWork();
         writeHostControl(0);
+        // An encoder that did not answer its host control would not answer the release packet
+        // either: the link is only closed.
+        if (externalMemory.device_unreachable()) {
+            udp_link.socket = drop_device(int(udp_link.socket.load()));
+            return;
+        }
+    }
     udp_link.socket = release_device(int(udp_link.socket.load()));
 }
 
@@ -198,8 +206,13 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
         ui->lin_Ip->clear();
     }
 
+    // The claim and the read-back are one piece of work. An encoder that does not answer the
+    // claim is not read; it stays connected, so that a click on its item tries again.
+    encoderPage->beginDeviceWork();
     writeHostControl(1); // claims the encoder
-    readDeviceSettings();
+    if (!externalMemory.transfer_failed())
+        readDeviceSettings();
+    encoderPage->reportUnreadSettings();
 }
 
 void Tunedesk::on_btn_Refresh_clicked()
@@ -363,6 +376,8 @@ void Tunedesk::applyIpSettings()
     putPort(Local_parameter + lp::Port, address[4]);
 
     if (confirmApply()) {
+        if (ipChangeState != IpChangePosted)
+            ipChangeStateBeforePost = ipChangeState;
         ipChangeState = IpChangePosted;
         workerCommand.store(CmdIpSettings, std::memory_order_release);
     }
@@ -370,14 +385,28 @@ void Tunedesk::applyIpSettings()
 
 void Tunedesk::show_status(Msg* g)
 {
-    if (!encoderPage->showStatus(g, fontSize + kConfiguringFontOffset))
-        return;
-    readDeviceSettings();
-    if (ipChangeState == IpChangePosted)
-        completeIpChange();
-    else
-        ipChangeState = IpChangeNone;
-    loadDefaultsPending = 0;
+    switch (encoderPage->showStatus(g, fontSize + kConfiguringFontOffset)) {
+    case ApplyOutcome::Succeeded:
+        readDeviceSettings();
+        encoderPage->reportUnreadSettings();
+        if (ipChangeState == IpChangePosted)
+            completeIpChange();
+        else
+            ipChangeState = IpChangeNone;
+        loadDefaultsPending = 0;
+        break;
+    case ApplyOutcome::Failed:
+        // The form shows what the encoder holds; the failure has been told already. New IP
+        // settings that did not all arrive are never made active by a reset pulse.
+        loadDefaultsPending = 0;
+        readDeviceSettings();
+        encoderPage->reportUnreadSettings(true);
+        if (ipChangeState == IpChangePosted)
+            ipChangeState = ipChangeStateBeforePost;
+        break;
+    case ApplyOutcome::Pending:
+        break;
+    }
 }
 
 void Tunedesk::completeIpChange()

@@ -64,7 +64,8 @@ private:
     // Host control (address 0, one byte) through the dialog's transport.
     void writeHostControl(uint8_t value);
     // Ends the connection with the connected encoder: host control 0, then the release. The
-    // host-control write is skipped while no link is open (it would only time out).
+    // host-control write is skipped while no link is open (it would only time out); the
+    // release packet is skipped when the encoder did not answer the host control.
     void releaseEncoder();
     // For Refresh Devices and the close: releaseEncoder, except that after a completed IP
     // change nothing is sent and the socket is only closed.
@@ -83,7 +84,9 @@ private:
     void completeIpChange();
 
     // Reads every setting of the connected encoder into the pages: 0, or -1 (nothing read)
-    // when its I2C bus is busy or no encoder of model 2870 is connected.
+    // when its I2C bus is busy, it did not answer the bus check or no encoder of model 2870 is
+    // connected. The bus check starts the read-back with a clear failure mark; reads after a
+    // failed one send nothing and leave their fields as the pre-filled bytes show them.
     int readDeviceSettings();
     // Local_parameter: MAC, address and control port (also the connected encoder's item).
     int readIpSettings();
@@ -96,4 +99,7 @@ private:
     // The discovered encoders in discovery order; entries 0 to deviceCount - 1 exist.
     std::array<NetDevice*, kMaxNetDevices> deviceTable{};
     int32_t deviceCount = 0;
+    // ipChangeState before new IP settings were posted; it returns there when their apply
+    // fails.
+    uint8_t ipChangeStateBeforePost = 0;
 };

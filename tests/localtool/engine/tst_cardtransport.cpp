@@ -18,7 +18,7 @@ private slots:
     void lengthRefusals_data();
     void lengthRefusals();
     void slowProcessorIsPolledUntilDone();
-    void querySupportedFailureIsLoggedAndTheWaitsDecide();
+    void querySupportedFailureEndsTheCommand();
     void noPropertySetFailsWithoutAccess();
     void noDeviceTouchesNothing();
 };
@@ -110,18 +110,18 @@ void TestCardTransport::slowProcessorIsPolledUntilDone()
     QCOMPARE(all.size(), size_t(7 + 3));
 }
 
-void TestCardTransport::querySupportedFailureIsLoggedAndTheWaitsDecide()
+void TestCardTransport::querySupportedFailureEndsTheCommand()
 {
-    // Every register read gives 0, so the free-wait never sees bit 0 set: the whole command
-    // ends with the free timeout, and no Get or Set reaches the driver.
+    // The free-wait's first poll finds the property refused: the command ends there, and no
+    // Get or Set reaches the driver.
     SimDevice dev(SimDevice::Card);
     dev.encoder->setFault(SimFault::QuerySupportedFails);
     ExternalMemory mem;
     LogCapture log;
     const uint8_t b = 7;
     QCOMPARE(mem.direct_external_memory_wt(0x10, &b, 1), 0);
-    QCOMPARE(log.count("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error"), 4000);
-    QCOMPARE(log.lines().last(), QString(" wait for host free timeout! "));
+    QCOMPARE(log.lines(), QStringList{"QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error"});
+    QVERIFY(mem.device_unreachable());
     QVERIFY(dev.accesses().empty());
 }
 

@@ -12,7 +12,7 @@ class TestUsbTimeouts : public QObject
     Q_OBJECT
 private slots:
     void busyHostEndsAWriteButNotARead();
-    void silentDeviceReadStillSucceedsWithFill();
+    void unreachableDriverEndsAReadWithItsFill();
     void busStatusTimeoutIsOnlyLogged();
 };
 
@@ -28,18 +28,23 @@ void TestUsbTimeouts::busyHostEndsAWriteButNotARead()
     QCOMPARE(log.lines(), QStringList{" wait for host free timeout!"});
     QCOMPARE(dev.hardware.log.transfers(), 3 * 1500);
 
+    QVERIFY(mem.transfer_failed());
+    QVERIFY(!mem.device_unreachable());
+
     log.clear();
+    mem.clear_transfer_failure();
     uint8_t out[2] = {};
     QVERIFY(mem.read_from_external_memory(0x80, 2, out));
     QCOMPARE(log.lines(), QStringList{" wait for host free timeout! "});
+    QVERIFY(!mem.transfer_failed());
     QCOMPARE(out[0], uint8_t(0x11));
     QCOMPARE(out[1], uint8_t(0x22));
 }
 
-void TestUsbTimeouts::silentDeviceReadStillSucceedsWithFill()
+void TestUsbTimeouts::unreachableDriverEndsAReadWithItsFill()
 {
-    // The driver refuses every access: the status reads leave their zeroed buffers, so the
-    // free- and active-waits pass and the done-wait runs out; the data read fills nothing.
+    // The driver refuses its first access (the status read's address): the read goes no
+    // further and still succeeds, with the fill in every byte.
     SimDevice dev(SimDevice::Usb);
     dev.encoder->setFault(SimFault::QuerySupportedFails);
     ExternalMemory mem;
@@ -47,10 +52,8 @@ void TestUsbTimeouts::silentDeviceReadStillSucceedsWithFill()
     uint8_t out[4] = {0, 0, 0, 0};
     QVERIFY(mem.read_from_external_memory(0x10, 3, out));
     QCOMPARE(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0}));
-    QStringList own = log.lines();
-    own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");
-    own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
-    QCOMPARE(own, QStringList{"wait for host work done timeout!"});
+    QCOMPARE(log.lines(), QStringList{"QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error"});
+    QVERIFY(mem.device_unreachable());
     QCOMPARE(dev.hardware.log.transfers(), 0);
 }
 

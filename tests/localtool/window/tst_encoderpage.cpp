@@ -490,9 +490,9 @@ void TestEncoderPage::loadDefaultsAnsweredNo()
 
 void TestEncoderPage::statusOtherCodesOnlyLog()
 {
-    const Msg other{1, 3, 0};
+    const Msg other{1, 5, 0};
     LogCapture capture;
-    QVERIFY(!page->showStatus(&other, 0));
+    QVERIFY(page->showStatus(&other, 0) == ApplyOutcome::Pending);
     QCOMPARE(capture.lines(), QStringList{"show"});
     QVERIFY(!QApplication::activeModalWidget());
 }
@@ -516,10 +516,10 @@ void TestEncoderPage::statusConfiguringBoxUntilDone()
     });
     QElapsedTimer running;
     running.start();
-    QVERIFY(!page->showStatus(&configuring, 14));
+    QVERIFY(page->showStatus(&configuring, 14) == ApplyOutcome::Pending);
     QVERIFY(running.elapsed() < kTestWaitMs);
-    // Closed by MsgDone and deleted once its exec has returned.
-    QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), kTestWaitMs);
+    // Deleted by MsgDone.
+    QVERIFY(shown.isNull());
 }
 
 void TestEncoderPage::statusSuccessAcknowledged()
@@ -527,7 +527,7 @@ void TestEncoderPage::statusSuccessAcknowledged()
     const Msg success{1, MsgSuccess, 0};
     BoxAnswerer answers;
     answers.expect("information", boxText(EncoderPageText::kSuccess), QMessageBox::Ok);
-    QVERIFY(page->showStatus(&success, 0));
+    QVERIFY(page->showStatus(&success, 0) == ApplyOutcome::Succeeded);
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
 }

@@ -20,7 +20,7 @@ private slots:
     void activeWaitTimeoutIsLoggedAndTheWriteGoesOn();
     void doneWaitTimeoutEndsAHostControl();
     void doneWaitTimeoutIsLoggedByAReadAndTheDataFollow();
-    void lostRepliesLeaveFfInARead();
+    void lostReplyEndsAReadWithItsFill();
 };
 
 void TestNetHostFailures::busyHostEndsAWriteAfterItsFreeWait()
@@ -100,21 +100,30 @@ void TestNetHostFailures::doneWaitTimeoutIsLoggedByAReadAndTheDataFollow()
     QCOMPARE(encoder.packets().last(), QString("rd 4008"));
 }
 
-void TestNetHostFailures::lostRepliesLeaveFfInARead()
+void TestNetHostFailures::lostReplyEndsAReadWithItsFill()
 {
     LinkedEncoder encoder;
     QVERIFY(encoder.connect());
     encoder.sim.setFault(NetFault::ReplyFromSecondAddress);
     LogCapture log;
+    ExternalMemory memory;
     uint8_t out[4] = {0, 0, 0, 0};
-    QVERIFY(ExternalMemory().read_from_external_memory(0x0300, 3, out));
+    encoder.sim.clearRequests();
+    QVERIFY(memory.read_from_external_memory(0x0300, 3, out));
     QCOMPARE(Bytes(out, out + 4), (Bytes{0xFF, 0xFF, 0xFF, 0}));
-    // The zeroed status satisfies the free and active waits at once; the done-wait runs out.
-    const QStringList lines = log.lines();
-    QCOMPARE(lines.count("udp_REG64_rd:recvfrom3 time out"), 1 + 1 + 1500 + 1);
-    QCOMPARE(lines.count("udp_REG64_wt:recvfrom time out"), 2);
-    QCOMPARE(lines.count("wait for host work done timeout!"), 1);
-    QCOMPARE(lines.size(), 1506);
+    // The first poll's exchange failed: the wait ends there, and the read sends nothing more.
+    QCOMPARE(log.lines(), QStringList{"udp_REG64_rd:recvfrom3 time out"});
+    QCOMPARE(encoder.packets(), QStringList{"rd 4000"});
+    QVERIFY(memory.device_unreachable());
+
+    // Until the mark is cleared, every transfer of the object sends nothing.
+    log.clear();
+    const uint8_t b = 5;
+    QVERIFY(!memory.write_to_external_memory(0x0300, 1, &b));
+    QVERIFY(!memory.read_from_external_memory(0x0300, 3, out));
+    QCOMPARE(memory.write_host_control(0, &b, 1), 0);
+    QCOMPARE(encoder.packets(), QStringList{"rd 4000"});
+    QCOMPARE(log.lines(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestNetHostFailures)

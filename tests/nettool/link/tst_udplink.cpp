@@ -271,8 +271,11 @@ void TestUdpLink::replyFromAnotherAddressFailsTheExchange()
         QMutexLocker lock(&udpLinkLock);
         ExternalMemory memory;
         memory.udp_REG64_rd(host_mailbox::Command, 8, out);
+        QVERIFY(memory.device_unreachable());
+        memory.clear_transfer_failure();
         const uint8_t byte = 1;
         memory.udp_REG64_wt(host_mailbox::Trigger, 1, &byte);
+        QVERIFY(memory.device_unreachable());
     }
     // The foreign datagram ends the exchange at once, not after the time-out.
     QVERIFY(clock.elapsed() < 2500);
@@ -328,7 +331,10 @@ void TestUdpLink::noLinkSendsNothing()
     QMutexLocker lock(&udpLinkLock);
     ExternalMemory memory;
     memory.udp_REG64_rd(host_mailbox::Command, 8, out);
+    QVERIFY(memory.device_unreachable());
+    memory.clear_transfer_failure();
     memory.udp_REG64_wt(host_mailbox::Trigger, 1, out);
+    QVERIFY(memory.device_unreachable());
 
     QCOMPARE(log.lines(),
              (QStringList{"udp_REG64_rd:sendto time out", "udp_REG64_wt:sendto time out"}));
