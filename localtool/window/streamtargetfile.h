@@ -2,7 +2,8 @@
 // The stream target (address, port, UDP or RTP) that the local tool keeps on disk, so that the
 // streaming page shows the last target at the next start: one 64-byte record "%s:%d:%d"
 // (address, port, protocol 0 UDP or 1 RTP) padded with zero bytes, in the file ".vek" of the
-// working directory. The file is open only for the duration of each call.
+// working directory. The file is open only for the duration of each call, and only when it is
+// a regular file: a FIFO, directory or device of that name is neither read nor written.
 //
 // GUI thread only.
 

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace
 {
 QByteArray padded(const QByteArray& text, int size = StreamTargetFile::kRecordSize)
@@ -56,9 +58,12 @@ private slots:
     void save();
     void longAddressKeepsRecordSize();
     void unwritableFileLeavesOldOne();
+    void notARegularFile_data();
+    void notARegularFile();
     void roundTrip();
     void dialogShowsStoredTarget();
     void dialogShowsDefaultsWithoutFile();
+    void dialogStartsBesideAFifo();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -194,6 +199,50 @@ void TestStreamTarget::unwritableFileLeavesOldOne()
     QCOMPARE(StreamTargetFile::save("127.0.0.1", "1", 0), -1);
     QCOMPARE(capture.lines(), QStringList{"fail to fopen:Is a directory"});
     QVERIFY(QFileInfo(StreamTargetFile::kFileName).isDir());
+}
+
+// Makes ".vek" a FIFO, a directory or a device; false when the kind cannot be made here.
+bool makeSpecialFile(const QString& kind)
+{
+    if (kind == "FIFO")
+        return ::mkfifo(StreamTargetFile::kFileName, 0600) == 0;
+    if (kind == "directory")
+        return QDir().mkdir(StreamTargetFile::kFileName);
+    return QFile::link("/dev/zero", StreamTargetFile::kFileName);
+}
+
+void TestStreamTarget::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    // A FIFO without a writer would block a plain open for reading for ever, and one without a
+    // reader a plain open for writing; a device would be read as a record of zeros.
+    QTest::newRow("FIFO") << "FIFO";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("device") << "device";
+}
+
+void TestStreamTarget::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QVERIFY(makeSpecialFile(kind));
+    StreamTarget target;
+    target.port = 1;
+    QCOMPARE(StreamTargetFile::load(target), -1);
+    QCOMPARE(target.address, QString("192.168.1.188"));
+    QCOMPARE(target.port, 5442);
+    QCOMPARE(StreamTargetFile::save("127.0.0.1", "1", 0), -1);
+    // Still the same kind of file: nothing replaced or truncated it.
+    const QFileInfo info(StreamTargetFile::kFileName);
+    QVERIFY(!info.isFile() || info.isSymLink());
+}
+
+void TestStreamTarget::dialogStartsBesideAFifo()
+{
+    QVERIFY(makeSpecialFile("FIFO"));
+    LogCapture capture;
+    Tunedesk dialog;
+    QCOMPARE(dialog.findChild<QLineEdit*>("lin_TarIp")->text(), QString("192.168.1.188"));
+    QVERIFY(capture.lines().contains("fail to fopen:.vek is not a regular file"));
 }
 
 void TestStreamTarget::roundTrip()
