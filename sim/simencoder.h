@@ -19,6 +19,7 @@ enum class SimFault {
     HostBusy,            // status bit 2 stays set
     BusStatusNever55,    // the USB bridge's bus status never reads 0x55
     QuerySupportedFails, // the driver refuses QuerySupported
+    SetFails,            // the driver answers QuerySupported and Get but refuses every Set
 };
 
 // One command that the processor carried out.

@@ -67,6 +67,11 @@ HRESULT SimKsPropertySet::Set(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInsta
     if (!pInstanceData || !pPropData || cbInstanceData != cbPropData)
         return E_INVALIDARG;
     DriverAccess access(DriverAccess::Set);
+    if (encoder.hasFault(SimFault::SetFails)) {
+        access.succeeded = false;
+        log.add(access);
+        return E_FAIL;
+    }
     if (transport == Transport::CardRegisters && cbPropData == sizeof(ks_register_buf)) {
         const auto* buf = static_cast<const ks_register_buf*>(pPropData);
         access.form = DriverAccess::Register;

@@ -114,6 +114,8 @@ private slots:
     void programNames();
     void usbApplyWritesTheAudioBlockBeforeTheCommit();
     void noDeviceStillReportsAllThreeCodes();
+    void failingDeviceEndsTheApplyWithFailed_data();
+    void failingDeviceEndsTheApplyWithFailed();
     void progress_data();
     void progress();
     void applyPostedDuringProgressRunsNext();
@@ -229,6 +231,46 @@ void TestThreadVek::noDeviceStillReportsAllThreeCodes()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
     QCOMPARE(codesOf(spy), (QList<int>{MsgConfiguring, MsgDone, MsgSuccess}));
     QVERIFY(dev.accesses().empty());
+}
+
+void TestThreadVek::failingDeviceEndsTheApplyWithFailed_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("commandsTried"); // commands that reached the processor
+    QTest::newRow("card, property refused")
+        << int(SimDevice::Card) << int(SimFault::QuerySupportedFails) << 0;
+    // The data registers are refused: the command itself is never written.
+    QTest::newRow("card, Set refused") << int(SimDevice::Card) << int(SimFault::SetFails) << 0;
+    // The free-wait's 4000 polls, once.
+    QTest::newRow("card, status stuck") << int(SimDevice::Card) << int(SimFault::StatusStuckActive)
+                                        << 0;
+    QTest::newRow("USB box, property refused")
+        << int(SimDevice::Usb) << int(SimFault::QuerySupportedFails) << 0;
+    // The first write is triggered; its done-wait's 1500 polls run out, once.
+    QTest::newRow("USB box, status stuck")
+        << int(SimDevice::Usb) << int(SimFault::StatusStuckActive) << 1;
+}
+
+void TestThreadVek::failingDeviceEndsTheApplyWithFailed()
+{
+    QFETCH(int, kind);
+    QFETCH(int, fault);
+    QFETCH(int, commandsTried);
+    SimDevice dev(SimDevice::Kind(kind), 0);
+    dev.encoder->setFault(SimFault(fault));
+    setDefaults(ModeAdvanced, "name");
+    Worker worker;
+    QSignalSpy spy(&worker.thread, &threadVek::sendMsg);
+    QVERIFY(worker.run(CmdEncoderSettings));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
+    QCOMPARE(codesOf(spy), (QList<int>{MsgConfiguring, MsgDone, MsgFailed}));
+    // After the first failed transfer the apply sent nothing: no later command, no commit.
+    QVERIFY(int(dev.encoder->commands().size()) <= commandsTried);
+    QCOMPARE(dev.encoder->writesAt(0xFF08), 0);
+    const std::vector<std::string> all = dev.accesses();
+    if (fault == int(SimFault::StatusStuckActive) && kind == SimDevice::Card)
+        QCOMPARE(all.size(), size_t(4000));
 }
 
 void TestThreadVek::progress_data()

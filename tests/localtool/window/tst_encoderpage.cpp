@@ -52,6 +52,8 @@ private slots:
     void pidsAndMac();
     void audioParameter();
     void audioRatesFollowInput();
+    void unlistedRateIsAppliedAsRead();
+    void failedReadBack();
 
     void applyTakesForm();
     void applyAnsweredNoPostsNothing();
@@ -65,6 +67,8 @@ private slots:
     void statusOtherCodesOnlyLog();
     void statusConfiguringBoxUntilDone();
     void statusSuccessAcknowledged();
+    void statusFailedWarns();
+    void statusDoneThenSuccessLeavesOnlySuccess();
 
 private:
     void open(SimDevice::Kind kind, int input);
@@ -315,6 +319,46 @@ void TestEncoderPage::audioRatesFollowInput()
     QCOMPARE(ui->com_AFre->count(), 0);
 }
 
+void TestEncoderPage::unlistedRateIsAppliedAsRead()
+{
+    // Line in has three rates: index 3 selects none of them.
+    open(SimDevice::Usb, 0);
+    device->encoder->setMemory(kAudioParameterAddress, {1, 3});
+    page->readAudioParameter();
+    QCOMPARE(ui->com_AFre->currentIndex(), -1);
+    page->takeSettingsFromForm(true);
+    QCOMPARE(int(encoderSettings.audioInput), 1);
+    QCOMPARE(int(encoderSettings.audioRateIndex), 3);
+    // A rate that the user picks is taken as ever.
+    ui->com_AFre->setCurrentIndex(1);
+    page->takeSettingsFromForm(true);
+    QCOMPARE(int(encoderSettings.audioRateIndex), 1);
+}
+
+void TestEncoderPage::failedReadBack()
+{
+    // The USB box stops answering: the first read fails, the rest send nothing and show the
+    // 0xFF fill; the warning comes once.
+    open(SimDevice::Usb, 0);
+    device->encoder->setFault(SimFault::QuerySupportedFails);
+    ui->lin_Pmt->setText("1");
+    page->beginDeviceWork();
+    page->readInputFormat();
+    page->readEncoderSettings();
+    QCOMPARE(device->hardware.log.transfers(), 0);
+    QCOMPARE(device->accesses().size(), size_t(0));
+    QCOMPARE(ui->lin_Pmt->text(), QString("65535"));
+    BoxAnswerer answers;
+    answers.expect("warn", boxText(EncoderPageText::kReadFailed), QMessageBox::Ok);
+    QVERIFY(page->reportUnreadSettings());
+    QCOMPARE(answers.pending(), 0);
+    // Quietly, when the user has been told already; and nothing once the mark is cleared.
+    QVERIFY(page->reportUnreadSettings(true));
+    page->beginDeviceWork();
+    QVERIFY(!page->reportUnreadSettings());
+    QCOMPARE(answers.unexpected, QStringList());
+}
+
 void TestEncoderPage::applyTakesForm()
 {
     open(SimDevice::Usb, 0);
@@ -530,6 +574,54 @@ void TestEncoderPage::statusSuccessAcknowledged()
     QVERIFY(page->showStatus(&success, 0) == ApplyOutcome::Succeeded);
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
+}
+
+void TestEncoderPage::statusFailedWarns()
+{
+    const Msg failed{1, MsgFailed, 0};
+    BoxAnswerer answers;
+    answers.expect("warn", boxText(EncoderPageText::kApplyFailed), QMessageBox::Ok);
+    QVERIFY(page->showStatus(&failed, 0) == ApplyOutcome::Failed);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+}
+
+void TestEncoderPage::statusDoneThenSuccessLeavesOnlySuccess()
+{
+    // As the worker sends them: MsgDone and MsgSuccess queued back to back while the
+    // configuring box runs.
+    static const Msg configuring{1, MsgConfiguring, 0};
+    static const Msg done{1, MsgDone, 0};
+    static const Msg success{1, MsgSuccess, 0};
+    QList<ApplyOutcome> outcomes;
+    auto deliver = [&](const Msg* g) {
+        QTimer::singleShot(0, this, [&, g] { outcomes << page->showStatus(g, 0); });
+    };
+    int boxesBesideSuccess = -1;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (box->buttons().isEmpty()) {
+            if (boxesBesideSuccess < 0 && outcomes.isEmpty()) {
+                boxesBesideSuccess = 0;
+                deliver(&done);
+                deliver(&success);
+            }
+            return;
+        }
+        boxesBesideSuccess = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != box && qobject_cast<QMessageBox*>(w) && w->isVisible())
+                ++boxesBesideSuccess;
+        box->button(QMessageBox::Ok)->click();
+    });
+    watcher.start(5);
+    deliver(&configuring);
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 3, kTestWaitMs);
+    QCOMPARE(boxesBesideSuccess, 0);
+    QVERIFY(outcomes.contains(ApplyOutcome::Succeeded));
 }
 
 QTEST_MAIN(TestEncoderPage)

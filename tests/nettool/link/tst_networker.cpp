@@ -89,6 +89,8 @@ private slots:
     void encoderApply_data();
     void encoderApply();
     void noEncoderApplySendsNothing();
+    void encoderFallingSilentEndsTheApply();
+    void busyEncoderCostsOneFullWait();
     void unknownCommandsAreResetWithoutAction_data();
     void unknownCommandsAreResetWithoutAction();
     void commandStoredDuringAnApplyRunsNext();
@@ -214,6 +216,41 @@ void TestNetWorker::noEncoderApplySendsNothing()
         QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
     }
     QVERIFY(encoder.sim.requests().empty());
+}
+
+void TestNetWorker::encoderFallingSilentEndsTheApply()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    encoder.sim.setSilentAfter(40);
+    fillAutoSettings();
+    LogCapture log;
+    RunningWorker worker(this);
+    worker.post(CmdEncoderSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
+                              kTestWaitMs);
+    // One request went unanswered, and after its time-out the apply sent nothing more: no
+    // commit of the half-written block.
+    QCOMPARE(int(encoder.sim.requests().size()), 40 + 1);
+    QVERIFY(!encoder.commands().contains("W ff08 00"));
+    QCOMPARE(log.lines().filter("time out").size(), 1);
+}
+
+void TestNetWorker::busyEncoderCostsOneFullWait()
+{
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    encoder.sim.setFault(NetFault::HostBusy);
+    std::memcpy(Local_parameter, "\x00\x01\x02\x03\x04\x05\x00\x00\x7f\x00\x00\x01\x10\x00", 14);
+    LogCapture log;
+    RunningWorker worker(this);
+    worker.post(CmdIpSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
+                              kTestWaitMs);
+    // The first write's free-wait polls its 1500 times; the second chunk is never tried.
+    QCOMPARE(encoder.packets(), QVector<QString>(1500, "rd 4000").toList());
+    QVERIFY(encoder.commands().isEmpty());
+    QCOMPARE(log.lines().filter("timeout").size(), 1);
 }
 
 void TestNetWorker::unknownCommandsAreResetWithoutAction_data()
