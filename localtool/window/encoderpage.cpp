@@ -294,7 +294,11 @@ bool EncoderPage::loadDefaults(bool deviceOpen, bool takeAudio,
 {
     if (refuses(deviceOpen, EncoderPageText::kBusyDefaults))
         return false;
+    // The default program name is made from the MAC: one that could not be read is no name.
+    beginDeviceWork();
     const std::array<uint8_t, 6> mac = readMac();
+    if (reportUnreadSettings())
+        return false;
     if (!confirmed(EncoderPageText::kLoadDefaults))
         return false;
     takeDefaults(mac, takeAudio);

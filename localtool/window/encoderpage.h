@@ -139,7 +139,8 @@ public:
     // encoderSettings (the audio fields only with `takeAudio`), asks, and posts
     // CmdEncoderSettings on any answer but No. True when posted.
     bool apply(bool deviceOpen, bool takeAudio);
-    // "Load Defaults": the same refusals; reads the MAC, asks, and on any answer but No sets the
+    // "Load Defaults": the same refusals; reads the MAC (a device that does not answer is
+    // reported and nothing is posted), asks, and on any answer but No sets the
     // defaults (the audio ones only with `takeAudio`), runs `extraDefaults` (may be empty), sets
     // loadDefaultsPending and posts CmdEncoderSettings. True when posted.
     bool loadDefaults(bool deviceOpen, bool takeAudio, const std::function<void()>& extraDefaults);

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 
 class BoxAnswerer : public QObject
 {
@@ -21,15 +22,17 @@ public:
         poller.start(5);
     }
 
-    void expect(const QString& title, const QString& text, QMessageBox::StandardButton button)
+    // `meanwhile` runs while the box is up, just before it is answered.
+    void expect(const QString& title, const QString& text, QMessageBox::StandardButton button,
+                std::function<void()> meanwhile = {})
     {
-        queue.push_back({title, text, button});
+        queue.push_back({title, text, button, std::move(meanwhile)});
     }
     // A box that may come any number of times between the expected ones (a Stop that finds
     // the worker busy with a progress report).
     void allow(const QString& title, const QString& text, QMessageBox::StandardButton button)
     {
-        allowed.push_back({title, text, button});
+        allowed.push_back({title, text, button, {}});
     }
     int pending() const { return int(queue.size()); }
     int allowedSeen = 0;
@@ -41,6 +44,7 @@ private:
         QString title;
         QString text;
         QMessageBox::StandardButton button;
+        std::function<void()> meanwhile;
     };
 
     void answer()
@@ -53,6 +57,8 @@ private:
             if (box->windowTitle() == next.title && box->text() == next.text &&
                 box->button(next.button)) {
                 queue.pop_front();
+                if (next.meanwhile)
+                    next.meanwhile();
                 box->button(next.button)->click();
                 return;
             }

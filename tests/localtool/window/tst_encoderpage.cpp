@@ -63,6 +63,7 @@ private slots:
     void loadDefaults_data();
     void loadDefaults();
     void loadDefaultsAnsweredNo();
+    void loadDefaultsWithoutMacPostsNothing();
 
     void statusOtherCodesOnlyLog();
     void statusConfiguringBoxUntilDone();
@@ -527,6 +528,20 @@ void TestEncoderPage::loadDefaultsAnsweredNo()
     QCOMPARE(answers.pending(), 0);
     QVERIFY(!extraRan);
     QCOMPARE(int(encoderSettings.mode), int(ModeAdvanced));
+    QCOMPARE(encoderSettings.programNumber, 42);
+    QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
+    QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
+}
+
+void TestEncoderPage::loadDefaultsWithoutMacPostsNothing()
+{
+    device->encoder->setFault(SimFault::QuerySupportedFails);
+    encoderSettings.programNumber = 42;
+    BoxAnswerer answers;
+    answers.expect("warn", boxText(EncoderPageText::kReadFailed), QMessageBox::Ok);
+    QVERIFY(!page->loadDefaults(true, true, {}));
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(encoderSettings.programNumber, 42);
     QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
     QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));

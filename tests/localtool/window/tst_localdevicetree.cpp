@@ -76,6 +76,8 @@ private slots:
 
     void applyCycle();
     void loadDefaultsCycle();
+    void refusedApplyWarnsAndReadsBack();
+    void openingASilentInputWarnsOnce();
 
 private:
     void makeDialog();
@@ -414,6 +416,46 @@ void TestLocalDeviceTree::loadDefaultsCycle()
     QCOMPARE(child<QLineEdit>("lin_Vpid")->text(), QString("280"));
     QCOMPARE(child<QLineEdit>("lin_Pcr")->text(), QString("283"));
     QVERIFY(child<QRadioButton>("rad_Aut")->isChecked());
+}
+
+void TestLocalDeviceTree::refusedApplyWarnsAndReadsBack()
+{
+    devices->addDefaultDevices();
+    hardware->card.setMemory(ep::base(2) + ep::Pids, {0x01, 0x00, 0x01, 0x01, 0x01, 0x02});
+    makeDialog();
+    click(input(0, 2));
+    child<QLineEdit>("lin_Pcr")->setText("1");
+
+    // Once the MAC has been read, the driver takes no further write.
+    BoxAnswerer answers;
+    answers.expect("question", EncoderPageText::kLoadDefaults, QMessageBox::Yes,
+                   [this] { hardware->card.setFault(SimFault::SetFails); });
+    // The driver takes writes again before the read-back that follows the warning.
+    answers.expect("warn", EncoderPageText::kApplyFailed, QMessageBox::Ok,
+                   [this] { hardware->card.setFault(SimFault::SetFails, false); });
+    QTest::mouseClick(child<QPushButton>("btn_Res"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
+    // The form shows what the input holds, not the defaults; no commit reached it.
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lin_Pcr")->text(), QString("257"), kTestWaitMs);
+    QCOMPARE(hardware->card.writesAt(inputStatusAddress(2) + 8), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+}
+
+void TestLocalDeviceTree::openingASilentInputWarnsOnce()
+{
+    devices->addDefaultDevices();
+    makeDialog();
+    hardware->usbBox.setFault(SimFault::QuerySupportedFails);
+    child<QLineEdit>("lin_Pmt")->setText("1");
+    BoxAnswerer answers;
+    answers.expect("warn", EncoderPageText::kReadFailed, QMessageBox::Ok);
+    click(input(1, 0));
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+    // Nothing got through after the claim; the fields show the reads' fill.
+    QCOMPARE(hardware->log.transfers(), 0);
+    QCOMPARE(child<QLineEdit>("lin_Pmt")->text(), QString("65535"));
 }
 
 QTEST_MAIN(TestLocalDeviceTree)

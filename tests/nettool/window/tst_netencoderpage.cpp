@@ -30,6 +30,8 @@ private slots:
     void connectReadsEncoderPage();
     void applyWritesEncoder();
     void loadDefaultsTurnsStreamOff();
+    void encoderFallingSilentFailsTheApply();
+    void silentEncoderIsWarnedOnceAndStaysConnected();
 
 private:
     QLineEdit* edit(const char* name) { return childOf<QLineEdit>(dialog, name); }
@@ -162,6 +164,53 @@ void TestNetEncoderPage::loadDefaultsTurnsStreamOff()
     QCOMPARE(combo("com_Aout")->currentIndex(), 0);
     QCOMPARE(combo("com_OpenCloseTs")->currentIndex(), 0); // read back: stream off
     QVERIFY(childOf<QRadioButton>(dialog, "rad_Aut")->isChecked());
+}
+
+void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
+{
+    QVERIFY(connectFirstEncoder(dialog));
+    sim->clearRequests();
+    sim->setSilentAfter(40);
+
+    BoxAnswerer boxes;
+    boxes.expect("question", "Load Defaults?                              ", QMessageBox::Yes);
+    boxes.expect("warn", EncoderPageText::kApplyFailed, QMessageBox::Ok);
+    click("btn_Res");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
+    // One time-out ended the apply and one the quiet read-back after it; no "Success".
+    QTRY_COMPARE_WITH_TIMEOUT(int(sim->requests().size()), 40 + 1 + 1, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
+    QVERIFY(!writes().contains("W ff08 00"));
+
+    // The window answers at once: the next Apply asks its question.
+    boxes.expect("question", "Apply?                                      ", QMessageBox::No);
+    click("btn_Run");
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+}
+
+void TestNetEncoderPage::silentEncoderIsWarnedOnceAndStaysConnected()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!encoderItems(dialog).isEmpty(), kTestWaitMs);
+    // The handshake is answered, the claim that follows is not.
+    sim->clearRequests();
+    sim->setSilentAfter(2);
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kReadFailed, QMessageBox::Ok);
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(int(sim->requests().size()), 2 + 1);
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(edit("lin_InFmt")->text(), QString());
+
+    // Answering again, the encoder is released and connected by a click on its item.
+    sim->setSilentAfter(-1);
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(edit("lin_InFmt")->text(), QString("1920*1080p  60HZ"));
+    QCOMPARE(boxes.unexpected, QStringList());
 }
 
 QTEST_MAIN(TestNetEncoderPage)

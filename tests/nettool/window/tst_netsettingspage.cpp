@@ -41,6 +41,7 @@ private slots:
     void streamingApplyReachesEncoder();
     void ipChangeMovesLink();
     void busyBusStopsReadBack();
+    void failedIpChangeSendsNoResetPulse();
 
 private:
     // A dialog connected to a simulated encoder, on the network page's tab `tab`.
@@ -296,6 +297,34 @@ void TestNetSettingsPage::busyBusStopsReadBack()
     QCOMPARE(edit("lin_NetMac")->text(), QString());
     QCOMPARE(edit("lin_TarPort")->text(), QString());
     QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.1:%1").arg(sim->controlPort()));
+}
+
+void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
+{
+    openConnected(1);
+    const sockaddr_in before = udp_link.destination;
+    edit("lin_NetMac")->setText("00:11:22:33:44:55");
+    edit("lin_Ip")->setText("127.0.0.5:23456");
+    // The cable is pulled a few packets into the first chunk of the block.
+    sim->clearRequests();
+    sim->setSilentAfter(5);
+
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("warn", EncoderPageText::kApplyFailed, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
+    // The read-back after the warning tried the encoder once more, quietly.
+    QTRY_COMPARE_WITH_TIMEOUT(int(sim->requests().size()), 5 + 1 + 1, kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+
+    for (const NetRequest& r : sim->requests())
+        QVERIFY(r.reg() != 0x8030);
+    QCOMPARE(sim->resets(), 0);
+    QCOMPARE(ipChangeState, uint8_t(IpChangeNone));
+    QCOMPARE(udp_link.destination.sin_addr.s_addr, before.sin_addr.s_addr);
+    QCOMPARE(udp_link.destination.sin_port, before.sin_port);
+    QVERIFY(udp_link.isOpen());
 }
 
 QTEST_MAIN(TestNetSettingsPage)
