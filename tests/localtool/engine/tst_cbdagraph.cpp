@@ -12,6 +12,7 @@
 #include "platform/baseclasses/streams.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
+#include "tests/localtool/engine/takepropertyset.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 #include "tests/support/tsprobe.h"
@@ -25,20 +26,6 @@ namespace
 namespace ep = encoder_parameter;
 
 constexpr int kCardInput2 = 2; // device index of "VEK 4710 HDMI Capture 2" in the default set
-
-// Takes the input's property set from the tuner filter's "Input0", as the main dialog does.
-bool takePropertySet(CBDAGraph& graph)
-{
-    CComPtr<IPin> pin;
-    pin.Attach(graph.FindPinByName(graph.tunerFilter, "Input0"));
-    QMutexLocker lock(&ksPropertyLock);
-    if (ksPropertySet) {
-        ksPropertySet->Release();
-        ksPropertySet = nullptr;
-    }
-    return pin && SUCCEEDED(pin->QueryInterface(IID_IKsPropertySet,
-                                                reinterpret_cast<void**>(&ksPropertySet)));
-}
 
 // A filter with named input pins, for the pin search.
 class NamedPins final : public CBaseFilter
