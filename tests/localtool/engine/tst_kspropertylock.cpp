@@ -9,8 +9,8 @@
 #include "tests/localtool/engine/simdevice.h"
 #include "tests/localtool/engine/takepropertyset.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testthreads.h"
 #include "tests/support/testwait.h"
-#include "tests/support/threadsignal.h"
 
 #include <QtTest>
 #include <atomic>
@@ -139,7 +139,7 @@ void TestKsPropertyLock::transfersOfTwoThreadsDoNotInterleave()
     ThreadSignal go;
     std::atomic<int> wrongReads{0};
     std::atomic<int> failedWrites{0};
-    std::thread reader([&] {
+    JoiningThread reader([&] {
         go.wait(kTestWaitMs);
         ExternalMemory mem;
         for (int i = 0; i < kTransfers; ++i) {
@@ -149,7 +149,7 @@ void TestKsPropertyLock::transfersOfTwoThreadsDoNotInterleave()
                 ++wrongReads;
         }
     });
-    std::thread writer([&] {
+    JoiningThread writer([&] {
         go.wait(kTestWaitMs);
         ExternalMemory mem;
         for (int i = 0; i < kTransfers; ++i) {
@@ -158,8 +158,8 @@ void TestKsPropertyLock::transfersOfTwoThreadsDoNotInterleave()
                 ++failedWrites;
         }
     });
-    const std::map<std::thread::id, int> perTransfer = {{reader.get_id(), readAccesses},
-                                                        {writer.get_id(), writeAccesses}};
+    const std::map<std::thread::id, int> perTransfer = {{reader.id(), readAccesses},
+                                                        {writer.id(), writeAccesses}};
     go.raise();
     reader.join();
     writer.join();
@@ -183,12 +183,12 @@ void TestKsPropertyLock::tuneRequestHoldsTheLockThroughout()
     bool heldWhileRunning = false;
     int accessesWhileRunning = -1;
     int workerResult = -1;
-    std::thread worker;
+    JoiningThread worker;
     g.tuner().onTune = [&] {
         heldWhileTuning = lockHeldElsewhere();
         // A worker's transfer asked for now has to wait until the tune request has ended.
-        if (!worker.joinable())
-            worker = std::thread([&workerResult] {
+        if (!worker.started())
+            worker = JoiningThread([&workerResult] {
                 uint8_t b = 0;
                 workerResult = ExternalMemory().direct_external_memory_rd(0x80, &b, 1);
             });
@@ -201,7 +201,7 @@ void TestKsPropertyLock::tuneRequestHoldsTheLockThroughout()
     g.graph.CreateTuneRequest();
     g.tuner().onTune = nullptr;
     g.tuner().onRun = nullptr;
-    QVERIFY(worker.joinable());
+    QVERIFY(worker.started());
     worker.join();
 
     QVERIFY(log.contains("lock ok"));
@@ -234,7 +234,7 @@ void TestKsPropertyLock::releaseWaitsForTheTransferInHand()
     LogCapture log;
     int inHand = -1;
     int later = -1;
-    std::thread worker([&] {
+    JoiningThread worker([&] {
         const uint8_t data[2] = {0x5A, 0xA5};
         inHand = ExternalMemory().direct_external_memory_wt(0x80, data, 2);
         released.wait(kTestWaitMs);
