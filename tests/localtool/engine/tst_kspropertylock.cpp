@@ -35,9 +35,9 @@ bool lockHeldElsewhere()
     return !taken;
 }
 
-// The first run of one thread's consecutive driver accesses that does not end on a transfer
-// boundary, as "thread 0: 12 accesses", or empty. `perTransfer` gives each thread's number
-// of accesses per transfer.
+// The first run of one thread's consecutive driver accesses that does not end on a boundary
+// between its transfers, described, or empty. `perTransfer` gives each thread's number of
+// accesses per transfer.
 QString splitTransfer(const std::vector<DriverAccess>& accesses,
                       const std::map<std::thread::id, int>& perTransfer)
 {
@@ -216,11 +216,12 @@ void TestKsPropertyLock::tuneRequestHoldsTheLockThroughout()
 
 void TestKsPropertyLock::releaseWaitsForTheTransferInHand()
 {
-    BuiltGraph g;
-    QVERIFY(g.built);
+    // The signals outlive the graph, whose teardown calls the hook that raises one.
     ThreadSignal inTransfer;
     ThreadSignal teardownStarted;
     ThreadSignal released;
+    BuiltGraph g;
+    QVERIFY(g.built);
     // Holds the worker inside its write, right after the command (a 1 ms pause follows it),
     // until the teardown has stopped the graph and goes on to release the property set.
     g.hardware.log.setObserver([&](const DriverAccess& a) {

@@ -210,12 +210,13 @@ void TestUdpLink::releaseSendsTheReleasePacketAndCloses()
 
 void TestUdpLink::workerWaitingForTheLockNeverUsesTheClosedSocket()
 {
-    LinkedEncoder encoder;
-    QVERIFY(encoder.connect());
-    const int s = int(udp_link.socket.load());
+    // The signals outlive the simulator, whose hook waits on one.
     ThreadSignal releaseInHand;
     ThreadSignal workerWaiting;
     ThreadSignal handleTaken;
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    const int s = int(udp_link.socket.load());
     // Holds the release's reply back until the worker is asking for the lock.
     encoder.sim.setRequestHook([&](const NetRequest& r) {
         if (r.reg() == net_register::Release) {
