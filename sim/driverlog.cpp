@@ -26,8 +26,23 @@ std::string DriverAccess::text() const
 
 void DriverLog::add(DriverAccess access)
 {
+    std::function<void(const DriverAccess&)> notify;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        notify = observer;
+        if (notify)
+            log.push_back(access);
+        else
+            log.push_back(std::move(access));
+    }
+    if (notify)
+        notify(access);
+}
+
+void DriverLog::setObserver(std::function<void(const DriverAccess&)> observer)
+{
     std::lock_guard<std::mutex> guard(lock);
-    log.push_back(std::move(access));
+    this->observer = std::move(observer);
 }
 
 std::vector<DriverAccess> DriverLog::accesses() const

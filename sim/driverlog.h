@@ -3,8 +3,10 @@
 // assert on the exact sequence.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct DriverAccess {
@@ -20,6 +22,7 @@ struct DriverAccess {
     uint8_t device = 0;        // I2C device
     std::vector<uint8_t> data; // I2C data written or returned
     bool succeeded = true;
+    std::thread::id thread = std::this_thread::get_id(); // the caller's
 
     // "Set 4000=00083031", "Get 4000=00000001", "Set i2c 50:06 [40 00]", "Get i2c 50:11 [55]",
     // "QuerySupported".
@@ -30,6 +33,9 @@ class DriverLog
 {
 public:
     void add(DriverAccess access);
+    // Test hook: called with every access once it is recorded, on the caller's thread (so it
+    // may hold the caller there); none by default.
+    void setObserver(std::function<void(const DriverAccess&)> observer);
     std::vector<DriverAccess> accesses() const;
     // The accesses as text, QuerySupported calls left out unless asked for.
     std::vector<std::string> texts(bool withQueries = false) const;
@@ -40,4 +46,5 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<DriverAccess> log;
+    std::function<void(const DriverAccess&)> observer;
 };

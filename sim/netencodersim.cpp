@@ -217,6 +217,13 @@ void NetEncoderSim::handleControl()
     NetRequest request;
     if (receive(controlFd, NetRequest::Control, request) < 0)
         return;
+    std::function<void(const NetRequest&)> hook;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        hook = requestHook;
+    }
+    if (hook)
+        hook(request);
     bool silent;
     bool fromSecond;
     {
@@ -375,6 +382,12 @@ bool NetEncoderSim::hasFault(NetFault fault) const
 {
     std::lock_guard<std::mutex> guard(lock);
     return faults.count(fault) > 0;
+}
+
+void NetEncoderSim::setRequestHook(std::function<void(const NetRequest&)> hook)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    requestHook = std::move(hook);
 }
 
 void NetEncoderSim::setReadReply(int reg, std::vector<uint8_t> datagram)

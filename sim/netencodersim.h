@@ -12,6 +12,7 @@
 #include "sim/simencoder.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -54,6 +55,9 @@ public:
     // A pulled cable: the control socket answers `requests` more requests, then falls silent
     // (as NetFault::Silent). A negative count switches it off.
     void setSilentAfter(int requests);
+    // Test hook: called on the simulator's thread with each control request once it is
+    // recorded, before it is answered (so it may hold the answer back); none by default.
+    void setRequestHook(std::function<void(const NetRequest&)> hook);
     // Replaces the whole reply datagram to reads of `reg` (any length up to 64).
     void setReadReply(int reg, std::vector<uint8_t> datagram);
     void clearReadReply(int reg);
@@ -96,6 +100,7 @@ private:
     mutable std::mutex lock;
     std::set<NetFault> faults;
     std::map<int, std::vector<uint8_t>> readReplies;
+    std::function<void(const NetRequest&)> requestHook;
     std::vector<NetRequest> received;
     uint32_t advertisedAddress = 0; // host byte order; 0: the control address
     uint16_t advertisedPort = 0;    // 0: the control port

@@ -50,6 +50,10 @@ uint8_t SimEncoder::statusLocked()
         status = 1;
     if (state == State::Working || faults.count(SimFault::HostBusy))
         status |= 0x04;
+    if (busyPollsLeft > 0) {
+        --busyPollsLeft;
+        status |= 0x04;
+    }
     return status;
 }
 
@@ -203,6 +207,12 @@ void SimEncoder::setPollsUntilDone(int polls)
 {
     std::lock_guard<std::mutex> guard(lock);
     pollsUntilDone = polls;
+}
+
+void SimEncoder::setBusyPolls(int polls)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    busyPollsLeft = polls;
 }
 
 std::vector<SimCommand> SimEncoder::commands() const

@@ -59,6 +59,8 @@ public:
     bool hasFault(SimFault fault) const;
     // Status reads after a trigger that still show the command as active (0: done at once).
     void setPollsUntilDone(int polls);
+    // The next `polls` status reads show the host busy (bit 2), whatever it is doing.
+    void setBusyPolls(int polls);
 
     std::vector<SimCommand> commands() const;
     void clearCommands();
@@ -79,6 +81,7 @@ private:
     enum class State { Idle, Active, Working, Done } state = State::Idle;
     int pollsUntilDone = 0;
     int pollsLeft = 0;
+    int busyPollsLeft = 0;
     int lastHostControl = -1;
     std::vector<SimCommand> executed;
 };

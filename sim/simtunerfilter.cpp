@@ -181,6 +181,20 @@ HRESULT SimTunerFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
+HRESULT SimTunerFilter::Stop()
+{
+    if (m_config.state->onStop)
+        m_config.state->onStop();
+    return CBaseFilter::Stop();
+}
+
+HRESULT SimTunerFilter::Run(REFERENCE_TIME tStart)
+{
+    if (m_config.state->onRun)
+        m_config.state->onRun();
+    return CBaseFilter::Run(tStart);
+}
+
 CBasePin* SimTunerFilter::GetPin(int n)
 {
     if (n == 0)
@@ -205,6 +219,8 @@ HRESULT SimTunerFilter::get_Autotune(ULONG* pulTransponder)
 
 HRESULT SimTunerFilter::put_Frequency(ULONG ulFrequency)
 {
+    if (m_config.state->onTune)
+        m_config.state->onTune();
     if (m_config.refuseTuning)
         return E_FAIL;
     m_config.state->frequency = static_cast<ULONG>(uint64_t(ulFrequency) * m_multiplier / 1000);

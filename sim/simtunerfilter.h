@@ -26,6 +26,11 @@ struct SimTunerState {
     std::atomic<int> tuneRequests{0};
     std::atomic<long long> samplesDelivered{0};
     std::atomic<int> filtersAlive{0};
+    // Test hooks, called on the thread that tunes, runs or stops a filter, before the filter
+    // acts; set before the filters are used.
+    std::function<void()> onTune; // put_Frequency
+    std::function<void()> onRun;
+    std::function<void()> onStop;
 };
 
 struct SimTunerConfig {
@@ -49,6 +54,9 @@ public:
 
     DECLARE_IUNKNOWN
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    HRESULT Stop() override;
+    HRESULT Run(REFERENCE_TIME tStart) override;
 
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int n) override;

@@ -1,59 +1,52 @@
 // The card's waits that run out: which end a command and which are only logged. Each costs
-// seconds of polling, so each path is covered once.
+// seconds of polling (4000 polls 1 ms apart, or 600 polls 5 ms apart), so each path is one row.
 
-#include "localtool/engine/externalmemory.h"
-#include "tests/localtool/engine/simdevice.h"
-#include "tests/support/logcapture.h"
-
-#include <QtTest>
+#include "tests/localtool/engine/timeouttable.h"
 
 class TestCardTimeouts : public QObject
 {
     Q_OBJECT
 private slots:
-    void activeTimeoutEndsAWriteAfterItsTrigger();
-    void activeTimeoutOnlyLogsInHostControl();
-    void doneTimeoutEndsARead();
+    void waitRunsOut_data();
+    void waitRunsOut();
 };
 
-void TestCardTimeouts::activeTimeoutEndsAWriteAfterItsTrigger()
+void TestCardTimeouts::waitRunsOut_data()
 {
-    SimDevice dev(SimDevice::Card);
-    dev.encoder->setFault(SimFault::StatusStuckIdle);
-    ExternalMemory mem;
-    LogCapture log;
-    const uint8_t b = 0x5A;
-    QCOMPARE(mem.direct_external_memory_wt(0x30, &b, 1), 0);
-    QCOMPARE(log.lines(), QStringList{" wait for host active timeout!"});
-    // The trigger was written, and nothing was polled after it.
-    QCOMPARE(dev.accesses().back(), std::string("Set 400c=30000130"));
+    addTimeoutColumns();
+    const QByteArray untouched("\xEE\xEE\xEE", 3);
+    // Free poll, the two data registers of a write or host control, command, active polls,
+    // trigger, done polls.
+    QTest::newRow("read, free-wait: bit 0 stuck at 0")
+        << Transfer::Read << Stall::StatusStuckAt0 << 0
+        << QStringList{" wait for host free timeout!"} << 4000 << QStringList{"Get 4000=00000000"}
+        << false << untouched << true;
+    QTest::newRow("host control, free-wait: bit 0 stuck at 0")
+        << Transfer::HostControl << Stall::StatusStuckAt0 << 0
+        << QStringList{" wait for host free timeout!"} << 4000 << QStringList{"Get 4000=00000000"}
+        << false << QByteArray() << true;
+    // The trigger is written, and nothing is polled after it.
+    QTest::newRow("write, active-wait: trigger, then ends")
+        << Transfer::Write << Stall::StatusStuckAt1 << 0
+        << QStringList{" wait for host active timeout!"} << 1 + 2 + 1 + 4000 + 1
+        << QStringList{"Get 4000=00000001", "Set 400c=80000230"} << true << QByteArray() << true;
+    QTest::newRow("host control, active-wait: logged, goes on")
+        << Transfer::HostControl << Stall::StatusStuckAt1 << 1
+        << QStringList{" wait for host active timeout! "} << 1 + 2 + 1 + 4000 + 1 + 1
+        << QStringList{"Set 400c=00000132", "Get 4000=00000001"} << true << QByteArray() << false;
+    // No data register is read after the last done poll.
+    QTest::newRow("read, done-wait")
+        << Transfer::Read << Stall::NeverDone << 0 << QStringList{" wait host work done timeout!"}
+        << 1 + 1 + 1 + 1 + 600 << QStringList{"Get 4000=00000004"} << true << untouched << true;
+    QTest::newRow("host control, done-wait")
+        << Transfer::HostControl << Stall::NeverDone << 0
+        << QStringList{" wait host work done timeout! "} << 1 + 2 + 1 + 1 + 1 + 600
+        << QStringList{"Get 4000=00000004"} << true << QByteArray() << true;
 }
 
-void TestCardTimeouts::activeTimeoutOnlyLogsInHostControl()
+void TestCardTimeouts::waitRunsOut()
 {
-    SimDevice dev(SimDevice::Card);
-    dev.encoder->setFault(SimFault::StatusStuckIdle);
-    ExternalMemory mem;
-    LogCapture log;
-    const uint8_t on = 1;
-    QCOMPARE(mem.write_host_control(0, &on, 1), 1);
-    QCOMPARE(log.lines(), QStringList{" wait for host active timeout! "});
-    const auto all = dev.accesses();
-    QCOMPARE(all[all.size() - 2], std::string("Set 400c=00000132"));
-    QCOMPARE(all.back(), std::string("Get 4000=00000001")); // the done-wait follows
-}
-
-void TestCardTimeouts::doneTimeoutEndsARead()
-{
-    SimDevice dev(SimDevice::Card);
-    dev.encoder->setPollsUntilDone(1000000);
-    ExternalMemory mem;
-    LogCapture log;
-    uint8_t out[2] = {0xEE, 0xEE};
-    QCOMPARE(mem.direct_external_memory_rd(0x30, out, 2), 0);
-    QCOMPARE(log.lines(), QStringList{" wait host work done timeout!"});
-    QCOMPARE(out[0], uint8_t(0xEE)); // no data registers were read
-    QCOMPARE(dev.accesses().size(), size_t(4 + 600));
+    checkTimeoutRow(SimDevice::Card);
 }
 
 QTEST_GUILESS_MAIN(TestCardTimeouts)

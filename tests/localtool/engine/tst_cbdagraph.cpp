@@ -12,6 +12,7 @@
 #include "platform/baseclasses/streams.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
+#include "tests/localtool/engine/takepropertyset.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 #include "tests/support/tsprobe.h"
@@ -25,20 +26,6 @@ namespace
 namespace ep = encoder_parameter;
 
 constexpr int kCardInput2 = 2; // device index of "VEK 4710 HDMI Capture 2" in the default set
-
-// Takes the input's property set from the tuner filter's "Input0", as the main dialog does.
-bool takePropertySet(CBDAGraph& graph)
-{
-    CComPtr<IPin> pin;
-    pin.Attach(graph.FindPinByName(graph.tunerFilter, "Input0"));
-    QMutexLocker lock(&ksPropertyLock);
-    if (ksPropertySet) {
-        ksPropertySet->Release();
-        ksPropertySet = nullptr;
-    }
-    return pin && SUCCEEDED(pin->QueryInterface(IID_IKsPropertySet,
-                                                reinterpret_cast<void**>(&ksPropertySet)));
-}
 
 // A filter with named input pins, for the pin search.
 class NamedPins final : public CBaseFilter
@@ -120,6 +107,7 @@ private slots:
     void failureCodes();
     void receiverSearchSkipsCandidatesThatDoNotConnect();
     void tuningSpaceIsMadeOnceAndFoundByExactName();
+    void tuneRequestCarriesTheFixedDvbsValues();
     void refusedTuneRequestStillRunsTheGraph();
     void findPinByNameTakesTheLastSubstringMatch();
     void destroyTwiceAndSinkLifetime();
@@ -368,6 +356,62 @@ void TestCBDAGraph::tuningSpaceIsMadeOnceAndFoundByExactName()
     QVERIFY(second.tuningSpace.p == first.tuningSpace.p);
     second.DestroyGraph();
     container->Remove(decoyIndex);
+}
+
+void TestCBDAGraph::tuneRequestCarriesTheFixedDvbsValues()
+{
+    devices->addDefaultDevices();
+    devices->install();
+    CBDAGraph graph;
+    QCOMPARE(graph.BuildGraph(1), 0);
+    graph.CreateTuneRequest();
+    // The tuner got the tuning space's high oscillator through the provider.
+    QCOMPARE(devices->tuner(1).highOscillator.load(), 11300000u);
+
+    // The request that the provider was given, with its locator.
+    CComPtr<ITuner> tuner;
+    QCOMPARE(graph.networkProvider.QueryInterface(&tuner), S_OK);
+    CComPtr<ITuneRequest> request;
+    QCOMPARE(tuner->get_TuneRequest(&request), S_OK);
+    CComPtr<ILocator> plain;
+    QCOMPARE(request->get_Locator(&plain), S_OK);
+    CComPtr<IDVBSLocator> locator;
+    QCOMPARE(plain.QueryInterface(&locator), S_OK);
+    long symbolRate = 0;
+    FECMethod outerFec = BDA_FEC_METHOD_NOT_SET;
+    long carrier = 0;
+    Polarisation polarisation = BDA_POLARISATION_NOT_SET;
+    locator->get_SymbolRate(&symbolRate);
+    locator->get_OuterFEC(&outerFec);
+    locator->get_CarrierFrequency(&carrier);
+    locator->get_SignalPolarisation(&polarisation);
+    QCOMPARE(symbolRate, 41250L);
+    QCOMPARE(outerFec, BDA_FEC_VITERBI);
+    QCOMPARE(carrier, 12538000L);
+    QCOMPARE(polarisation, BDA_POLARISATION_LINEAR_H);
+
+    // Nothing else of the locator or the request is set: each still reads "not set" (-1).
+    FECMethod innerFec = BDA_FEC_METHOD_NOT_DEFINED;
+    BinaryConvolutionCodeRate innerRate = BDA_BCC_RATE_NOT_DEFINED;
+    BinaryConvolutionCodeRate outerRate = BDA_BCC_RATE_NOT_DEFINED;
+    ModulationType modulation = BDA_MOD_NOT_DEFINED;
+    long orbital = 0;
+    locator->get_InnerFEC(&innerFec);
+    locator->get_InnerFECRate(&innerRate);
+    locator->get_OuterFECRate(&outerRate);
+    locator->get_Modulation(&modulation);
+    locator->get_OrbitalPosition(&orbital);
+    CComPtr<IDVBTuneRequest> dvb;
+    QCOMPARE(request.QueryInterface(&dvb), S_OK);
+    long onid = 0;
+    long tsid = 0;
+    long sid = 0;
+    dvb->get_ONID(&onid);
+    dvb->get_TSID(&tsid);
+    dvb->get_SID(&sid);
+    QCOMPARE(QList<long>({innerFec, innerRate, outerRate, modulation, orbital, onid, tsid, sid}),
+             QList<long>({-1, -1, -1, -1, -1, -1, -1, -1}));
+    graph.DestroyGraph();
 }
 
 void TestCBDAGraph::refusedTuneRequestStillRunsTheGraph()

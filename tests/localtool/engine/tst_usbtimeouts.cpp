@@ -1,76 +1,76 @@
 // The USB box's waits that run out: which end a transfer and which are only logged. Each costs
-// seconds of polling, so each path is covered once.
+// seconds of polling (1500 polls 2 ms apart, or 5000 bus polls 1 ms apart), so each path is
+// one row.
 
-#include "localtool/engine/externalmemory.h"
-#include "tests/localtool/engine/simdevice.h"
-#include "tests/support/logcapture.h"
+#include "tests/localtool/engine/timeouttable.h"
 
-#include <QtTest>
+namespace
+{
+
+// The three driver accesses of one mailbox read through the bridge.
+QStringList mailboxRead(const QString& address, const QString& data)
+{
+    return {"Set i2c 50:06 [" + address + "]", "Set i2c 50:03 [88]",
+            "Get i2c 50:08 [" + data + "]"};
+}
+
+const QString kWorking = "04 00 00 00 00 00 00 00";
+const QString kDone = "01 00 00 00 00 00 00 00";
+
+} // namespace
 
 class TestUsbTimeouts : public QObject
 {
     Q_OBJECT
 private slots:
-    void busyHostEndsAWriteButNotARead();
-    void unreachableDriverEndsAReadWithItsFill();
-    void busStatusTimeoutIsOnlyLogged();
+    void waitRunsOut_data();
+    void waitRunsOut();
 };
 
-void TestUsbTimeouts::busyHostEndsAWriteButNotARead()
+void TestUsbTimeouts::waitRunsOut_data()
 {
-    SimDevice dev(SimDevice::Usb);
-    dev.encoder->setFault(SimFault::HostBusy);
-    dev.encoder->setMemory(0x80, {0x11, 0x22});
-    ExternalMemory mem;
-    LogCapture log;
-    const uint8_t b = 1;
-    QVERIFY(!mem.write_to_external_memory(0x80, 1, &b));
-    QCOMPARE(log.lines(), QStringList{" wait for host free timeout!"});
-    QCOMPARE(dev.hardware.log.transfers(), 3 * 1500);
-
-    QVERIFY(mem.transfer_failed());
-    QVERIFY(!mem.device_unreachable());
-
-    log.clear();
-    mem.clear_transfer_failure();
-    uint8_t out[2] = {};
-    QVERIFY(mem.read_from_external_memory(0x80, 2, out));
-    QCOMPARE(log.lines(), QStringList{" wait for host free timeout! "});
-    QVERIFY(!mem.transfer_failed());
-    QCOMPARE(out[0], uint8_t(0x11));
-    QCOMPARE(out[1], uint8_t(0x22));
+    addTimeoutColumns();
+    const QByteArray dataRead("\x11\x22\xEE", 3);
+    // Every mailbox access is three driver accesses: free poll, data of a write or host
+    // control, command, active polls, trigger, one bus poll after a write's trigger, done polls,
+    // data of a read.
+    QTest::newRow("write, free-wait: ends")
+        << Transfer::Write << Stall::HostBusy << 0 << QStringList{" wait for host free timeout!"}
+        << 3 * 1500 << mailboxRead("40 00", "05") << false << QByteArray() << true;
+    QTest::newRow("read, free-wait: logged, goes on")
+        << Transfer::Read << Stall::HostBusy << 1 << QStringList{" wait for host free timeout! "}
+        << 3 * 1500 + 3 + 3 + 3 + 3 + 3 << mailboxRead("40 08", "11 22") << true << dataRead << false;
+    QTest::newRow("write, active-wait: logged, goes on")
+        << Transfer::Write << Stall::StatusStuckAt1 << 1
+        << QStringList{" wait for host active timeout!"} << 3 + 3 + 3 + 3 * 1500 + 3 + 1 + 3
+        << QStringList{"Get i2c 50:11 [55]"} + mailboxRead("40 00", kDone) << true << QByteArray() << false;
+    QTest::newRow("read, active-wait: logged, goes on")
+        << Transfer::Read << Stall::StatusStuckAt1 << 1
+        << QStringList{" wait for host active timeout!"} << 3 + 3 + 3 * 1500 + 3 + 3 + 3
+        << mailboxRead("40 08", "11 22") << true << dataRead << false;
+    QTest::newRow("write, bus status: logged, goes on")
+        << Transfer::Write << Stall::BusNever55 << 1
+        << QStringList{"check i2c bus status time out!!!"} << 3 + 3 + 3 + 3 + 3 + 5000 + 3
+        << QStringList{"Get i2c 50:11 [00]"} + mailboxRead("40 00", kDone) << true << QByteArray() << false;
+    QTest::newRow("write, done-wait: ends")
+        << Transfer::Write << Stall::NeverDone << 0
+        << QStringList{"wait for host work done timeout!"} << 3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500
+        << mailboxRead("40 00", kWorking) << true << QByteArray() << true;
+    QTest::newRow("host control, done-wait: ends")
+        << Transfer::HostControl << Stall::NeverDone << 0
+        << QStringList{"wait for host work done timeout!"} << 3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500
+        << mailboxRead("40 00", kWorking) << true << QByteArray() << true;
+    // The driver refuses the first access: the read goes no further, still succeeds and
+    // leaves its fill; no wait line follows the driver's own.
+    QTest::newRow("read of a driver that refuses: ends with the fill")
+        << Transfer::Read << Stall::DriverRefuses << 1 << QStringList() << 0 << QStringList()
+        << false
+        << QByteArray("\xFF\xFF\xEE", 3) << true;
 }
 
-void TestUsbTimeouts::unreachableDriverEndsAReadWithItsFill()
+void TestUsbTimeouts::waitRunsOut()
 {
-    // The driver refuses its first access (the status read's address): the read goes no
-    // further and still succeeds, with the fill in every byte.
-    SimDevice dev(SimDevice::Usb);
-    dev.encoder->setFault(SimFault::QuerySupportedFails);
-    ExternalMemory mem;
-    LogCapture log;
-    uint8_t out[4] = {0, 0, 0, 0};
-    QVERIFY(mem.read_from_external_memory(0x10, 3, out));
-    QCOMPARE(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0}));
-    QCOMPARE(log.lines(), QStringList{"QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error"});
-    QVERIFY(mem.device_unreachable());
-    QCOMPARE(dev.hardware.log.transfers(), 0);
-}
-
-void TestUsbTimeouts::busStatusTimeoutIsOnlyLogged()
-{
-    SimDevice dev(SimDevice::Usb);
-    dev.encoder->setFault(SimFault::BusStatusNever55);
-    ExternalMemory mem;
-    LogCapture log;
-    const uint8_t b = 9;
-    QVERIFY(mem.write_to_external_memory(0x90, 1, &b));
-    QCOMPARE(log.lines(), QStringList{"check i2c bus status time out!!!"});
-    int busPolls = 0;
-    for (const auto& a : dev.accesses())
-        busPolls += a == "Get i2c 50:11 [00]";
-    QCOMPARE(busPolls, 5000);
-    QCOMPARE(dev.encoder->memoryByte(0x90), uint8_t(9));
+    checkTimeoutRow(SimDevice::Usb);
 }
 
 QTEST_GUILESS_MAIN(TestUsbTimeouts)

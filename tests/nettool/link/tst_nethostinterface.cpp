@@ -62,6 +62,8 @@ private slots:
     void busCheck_data();
     void busCheck();
     void busyBusIsLoggedOnceAndTheWriteGoesOn();
+    void waitSleepsAfterEachMiss_data();
+    void waitSleepsAfterEachMiss();
     void registerTableReadsTwoBytesPerEntry();
     void streamCommitIsOneZeroAtFf18();
     void noEncoderSendsNothing();
@@ -203,6 +205,43 @@ void TestNetHostInterface::busyBusIsLoggedOnceAndTheWriteGoesOn()
     QCOMPARE(log.lines(), QStringList{"udp check i2c bus status is busy !!!"});
     QCOMPARE(encoder.packets(), commandPackets("", "32 01"));
     QCOMPARE(encoder.sim.encoder().hostControl(), 0);
+}
+
+void TestNetHostInterface::waitSleepsAfterEachMiss_data()
+{
+    QTest::addColumn<bool>("freeWait"); // else the done-wait
+    QTest::addColumn<int>("sleepMs");
+    QTest::newRow("free-wait, host busy") << true << 2;
+    QTest::newRow("done-wait, command in hand") << false << 3;
+}
+
+void TestNetHostInterface::waitSleepsAfterEachMiss()
+{
+    QFETCH(bool, freeWait);
+    QFETCH(int, sleepMs);
+    constexpr int kMisses = 8;
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    if (freeWait)
+        encoder.sim.encoder().setBusyPolls(kMisses);
+    else
+        encoder.sim.encoder().setPollsUntilDone(kMisses);
+    const uint8_t on = 1;
+    QCOMPARE(ExternalMemory().write_host_control(0, &on, 1), 1);
+
+    // The wait's polls: the first requests of the command, or its last.
+    const auto requests = encoder.sim.requests();
+    QCOMPARE(encoder.packets().count("rd 4000"), kMisses + 1 + 2);
+    const size_t first = freeWait ? 0 : requests.size() - (kMisses + 1);
+    // A poll is received before its reply leaves, so the sleep after a miss lies between the
+    // receipt of that poll and of the next: a lower bound that load cannot break.
+    for (size_t i = first; i < first + kMisses; ++i) {
+        QCOMPARE(requests[i].text(), std::string("rd 4000"));
+        QCOMPARE(requests[i + 1].text(), std::string("rd 4000"));
+        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(requests[i + 1].at -
+                                                                               requests[i].at);
+        QVERIFY2(gap.count() >= sleepMs * 1000, qPrintable(QString::number(gap.count())));
+    }
 }
 
 void TestNetHostInterface::registerTableReadsTwoBytesPerEntry()

@@ -7,6 +7,7 @@
 #include "nettool/link/udplink.h"
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testthreads.h"
 #include "tests/support/testwait.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ private slots:
     void releaseOfNoLinkSendsNothing_data();
     void releaseOfNoLinkSendsNothing();
     void releaseSendsTheReleasePacketAndCloses();
+    void workerWaitingForTheLockNeverUsesTheClosedSocket();
 
     void readCopiesTheAskedBytes_data();
     void readCopiesTheAskedBytes();
@@ -204,6 +206,61 @@ void TestUdpLink::releaseSendsTheReleasePacketAndCloses()
     QVERIFY(log.lines().isEmpty());
     QCOMPARE(WSAStartCount(), starts - 1);
     QVERIFY(!isOpenDescriptor(s));
+}
+
+void TestUdpLink::workerWaitingForTheLockNeverUsesTheClosedSocket()
+{
+    // The signals outlive the simulator, whose hook waits on one.
+    ThreadSignal releaseInHand;
+    ThreadSignal workerWaiting;
+    ThreadSignal handleTaken;
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    const int s = int(udp_link.socket.load());
+    // Holds the release's reply back until the worker is asking for the lock.
+    encoder.sim.setRequestHook([&](const NetRequest& r) {
+        if (r.reg() == net_register::Release) {
+            releaseInHand.raise();
+            workerWaiting.wait(kTestWaitMs);
+        }
+    });
+
+    // The GUI thread's release; its result reaches the link only once the worker is done, so
+    // the link must already be clear when the release lets go of the lock.
+    int released = -1;
+    JoiningThread gui([&] { released = release_device(s); });
+    QVERIFY(releaseInHand.wait(kTestWaitMs));
+    uint32_t seen = 1;
+    int busCheck = 0;
+    LogCapture log;
+    JoiningThread worker([&] {
+        workerWaiting.raise();
+        {
+            // What a transfer that was waiting for the lock finds when it gets it.
+            QMutexLocker lock(&udpLinkLock);
+            seen = udp_link.socket.load();
+        }
+        handleTaken.wait(kTestWaitMs);
+        busCheck = ExternalMemory().udp_check_i2c_bus();
+    });
+    gui.join();
+    // A new socket takes the closed handle's number, as the next connection's would: a stale
+    // handle would now reach the encoder.
+    const int reused = ::socket(AF_INET, SOCK_DGRAM, 0);
+    handleTaken.raise();
+    worker.join();
+    encoder.sim.setRequestHook(nullptr);
+    udp_link.socket = released;
+    ::close(reused);
+
+    QCOMPARE(released, 0);
+    QCOMPARE(seen, 0u);
+    QCOMPARE(reused, s);
+    // The bus check failed at once: nothing after the release reached the encoder.
+    QCOMPARE(busCheck, -1);
+    QCOMPARE(encoder.packets(), QStringList{"wt fffa"});
+    // Its first packet found no socket, and the check sent nothing after it.
+    QCOMPARE(log.lines(), QStringList{"udp_REG64_wt:sendto time out"});
 }
 
 void TestUdpLink::readCopiesTheAskedBytes_data()

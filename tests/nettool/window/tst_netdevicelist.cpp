@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <sys/stat.h>
 
 class TestNetDeviceList : public QObject
 {
@@ -24,6 +25,7 @@ private slots:
     void failedHandshakeShowsErro();
     void refreshAnsweredNoKeepsConnection();
     void refreshReleasesAndScansAgain();
+    void refreshAfterIpChangeOnlyClosesTheLink();
     void refreshDuringScanScansAgain();
 
 private:
@@ -263,6 +265,35 @@ void TestNetDeviceList::refreshReleasesAndScansAgain()
     QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
     QCOMPARE(discoveryQueries(*sim), 2);
     QCOMPARE(tree()->topLevelItemCount(), 1);
+}
+
+void TestNetDeviceList::refreshAfterIpChangeOnlyClosesTheLink()
+{
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    openDialog();
+    QVERIFY(connectFirstEncoder(dialog));
+    const int link = int(udp_link.socket.load());
+    struct stat before {
+    };
+    QCOMPARE(::fstat(link, &before), 0);
+    ipChangeState = IpChangeCompleted;
+    sim->clearRequests();
+
+    BoxAnswerer boxes;
+    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
+    QCOMPARE(boxes.unexpected, QStringList());
+    // No host control 0 and no release reached the encoder; the link is closed all the same
+    // (the new scan's socket may have taken the handle's number since).
+    QCOMPARE(packetsOf(*sim), QStringList());
+    QCOMPARE(hostControls(*sim), QList<int>({1}));
+    QCOMPARE(udp_link.socket.load(), 0u);
+    struct stat after {
+    };
+    QVERIFY(::fstat(link, &after) != 0 || after.st_ino != before.st_ino);
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QCOMPARE(deviceType.load(), int32_t(DeviceNone));
 }
 
 void TestNetDeviceList::refreshDuringScanScansAgain()

@@ -1,0 +1,128 @@
+#pragma once
+// The columns and the row check of the tables of waits that run out, one table per local
+// transport: which failed wait ends a single transfer and which is only logged, and which sets
+// the access object's failure mark (so that the rest of an apply sends nothing). Every row runs
+// on a fresh simulated device and a fresh ExternalMemory, so no row sees what an earlier
+// failure left behind.
+
+#include "localtool/engine/externalmemory.h"
+#include "tests/localtool/engine/simdevice.h"
+#include "tests/support/logcapture.h"
+
+#include <QtTest>
+
+// What keeps the simulated encoder from answering as a working one would.
+enum class Stall {
+    StatusStuckAt0, // status bit 0 never shows idle or done
+    StatusStuckAt1, // status bit 0 never drops to active
+    NeverDone,      // the processor takes each command and never finishes it
+    HostBusy,       // status bit 2 stays set
+    BusNever55,     // the USB bridge's bus status never reads 0x55
+    DriverRefuses,  // QuerySupported fails for every access
+};
+Q_DECLARE_METATYPE(Stall)
+
+enum class Transfer { Read, Write, HostControl };
+Q_DECLARE_METATYPE(Transfer)
+
+inline void addTimeoutColumns()
+{
+    QTest::addColumn<Transfer>("transfer"); // read or write of 2 bytes at 0x80, host control 1
+    QTest::addColumn<Stall>("stall");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("log");        // the driver's QuerySupported lines left out
+    QTest::addColumn<int>("accesses");           // driver Get and Set calls
+    QTest::addColumn<QStringList>("tail");       // the last of them
+    QTest::addColumn<bool>("carriedOut");        // the processor executed the command
+    QTest::addColumn<QByteArray>("destination"); // a read's 3-byte destination afterwards
+    QTest::addColumn<bool>("marked");            // the transfer set the failure mark
+}
+
+namespace timeout_table
+{
+
+inline void stall(SimEncoder& encoder, Stall stall)
+{
+    switch (stall) {
+    case Stall::StatusStuckAt0:
+        encoder.setFault(SimFault::StatusStuckActive);
+        break;
+    case Stall::StatusStuckAt1:
+        encoder.setFault(SimFault::StatusStuckIdle);
+        break;
+    case Stall::NeverDone:
+        encoder.setPollsUntilDone(1000000);
+        break;
+    case Stall::HostBusy:
+        encoder.setFault(SimFault::HostBusy);
+        break;
+    case Stall::BusNever55:
+        encoder.setFault(SimFault::BusStatusNever55);
+        break;
+    case Stall::DriverRefuses:
+        encoder.setFault(SimFault::QuerySupportedFails);
+        break;
+    }
+}
+
+// The single transfers of the transport of `kind`; results as 1 or 0.
+inline int run(ExternalMemory& mem, SimDevice::Kind kind, Transfer transfer, uint8_t* destination)
+{
+    const uint8_t data[2] = {0x5A, 0xA5};
+    const uint8_t on = 1;
+    const bool card = kind == SimDevice::Card;
+    switch (transfer) {
+    case Transfer::Read:
+        return card ? mem.direct_external_memory_rd(0x80, destination, 2)
+                    : int(mem.read_from_external_memory(0x80, 2, destination));
+    case Transfer::Write:
+        return card ? mem.direct_external_memory_wt(0x80, data, 2)
+                    : int(mem.write_to_external_memory(0x80, 2, data));
+    case Transfer::HostControl:
+        return mem.write_host_control(0, &on, 1);
+    }
+    return -1;
+}
+
+inline QStringList texts(const std::vector<std::string>& accesses, size_t last)
+{
+    QStringList out;
+    for (size_t i = accesses.size() - std::min(last, accesses.size()); i < accesses.size(); ++i)
+        out << QString::fromStdString(accesses[i]);
+    return out;
+}
+
+} // namespace timeout_table
+
+// Runs the current row on the transport of `kind`.
+inline void checkTimeoutRow(SimDevice::Kind kind)
+{
+    QFETCH(Transfer, transfer);
+    QFETCH(Stall, stall);
+    QFETCH(int, result);
+    QFETCH(QStringList, log);
+    QFETCH(int, accesses);
+    QFETCH(QStringList, tail);
+    QFETCH(bool, carriedOut);
+    QFETCH(QByteArray, destination);
+    QFETCH(bool, marked);
+
+    SimDevice dev(kind);
+    dev.encoder->setMemory(0x80, {0x11, 0x22});
+    timeout_table::stall(*dev.encoder, stall);
+    LogCapture capture;
+    uint8_t out[3] = {0xEE, 0xEE, 0xEE};
+    ExternalMemory mem;
+    QCOMPARE(timeout_table::run(mem, kind, transfer, out), result);
+    QCOMPARE(mem.transfer_failed(), marked);
+
+    QStringList own = capture.lines();
+    own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");
+    own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
+    QCOMPARE(own, log);
+    QCOMPARE(dev.hardware.log.transfers(), accesses);
+    QCOMPARE(timeout_table::texts(dev.accesses(), size_t(tail.size())), tail);
+    QCOMPARE(!dev.encoder->commands().empty(), carriedOut);
+    if (transfer == Transfer::Read)
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out), 3), destination);
+}
