@@ -1,10 +1,9 @@
 #include "sim/netencodersim.h"
 
-#include "localtool/engine/encoderparameter.h"
-#include "localtool/engine/hostcommand.h"
-#include "nettool/link/discovery.h"
-#include "nettool/link/netregisters.h"
-#include "nettool/link/networkparameter.h"
+#include "sim/discoveryprotocol.h"
+#include "sim/encodermailbox.h"
+#include "sim/encodermemorymap.h"
+#include "sim/netencoderregisters.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -103,14 +102,14 @@ bool NetEncoderSim::start()
     controlFd = boundSocket(address, bindPort, false);
     secondFd = boundSocket(second, 0, false);
     if (discoveryEnabled) {
-        discoveryFd = boundSocket(INADDR_ANY, discovery::Port, true);
+        discoveryFd = boundSocket(INADDR_ANY, discovery_protocol::Port, true);
         if (discoveryFd >= 0) {
             ip_mreq join{};
-            join.imr_multiaddr.s_addr = ::inet_addr(discovery::Group);
+            join.imr_multiaddr.s_addr = ::inet_addr(discovery_protocol::Group);
             join.imr_interface.s_addr = htonl(INADDR_ANY);
             if (::setsockopt(discoveryFd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
-                std::fprintf(stderr, "netencoder-sim: cannot join %s: %s\n", discovery::Group,
-                             std::strerror(errno));
+                std::fprintf(stderr, "netencoder-sim: cannot join %s: %s\n",
+                             discovery_protocol::Group, std::strerror(errno));
                 closeFd(discoveryFd);
             }
         }
@@ -129,17 +128,18 @@ bool NetEncoderSim::start()
         boundPort = localPort(controlFd);
     }
     // The encoder's network identity: its MAC, and the address and port it listens on.
-    std::vector<uint8_t> identity(local_parameter::Size, 0);
-    const auto mac = sim.memory(encoder_parameter::base(0) + encoder_parameter::Mac, 6);
-    std::copy(mac.begin(), mac.end(), identity.begin() + local_parameter::Mac);
+    namespace mm = memory_map;
+    std::vector<uint8_t> identity(mm::LocalParameterSize, 0);
+    const auto mac = sim.memory(mm::blockBase(0) + mm::Mac, 6);
+    std::copy(mac.begin(), mac.end(), identity.begin() + (mm::LocalMac - mm::LocalParameter));
     for (int i = 0; i < 4; ++i)
-        identity[local_parameter::Ip + i] = uint8_t(address >> (24 - 8 * i));
-    identity[local_parameter::Port] = uint8_t(boundPort >> 8);
-    identity[local_parameter::Port + 1] = uint8_t(boundPort);
-    sim.setMemory(local_parameter::Address, identity);
-    sim.setMemory(kProtocolSelectAddress, {0});
-    sim.setMemory(rtp_program_block::Address,
-                  std::vector<uint8_t>(kInitialRtpProgram, kInitialRtpProgram + 8));
+        identity[mm::LocalIp - mm::LocalParameter + i] = uint8_t(address >> (24 - 8 * i));
+    identity[mm::LocalPort - mm::LocalParameter] = uint8_t(boundPort >> 8);
+    identity[mm::LocalPort - mm::LocalParameter + 1] = uint8_t(boundPort);
+    sim.setMemory(mm::LocalParameter, identity);
+    sim.setMemory(mm::ProtocolSelect, {0});
+    sim.setMemory(mm::RtpProgram, std::vector<uint8_t>(kInitialRtpProgram,
+                                                       kInitialRtpProgram + mm::RtpProgramSize));
 
     thread = std::thread(&NetEncoderSim::loop, this);
     return true;
@@ -237,7 +237,7 @@ void NetEncoderSim::handleControl()
     }
     // The module takes its new identity once the pulse has ended and its reply is out.
     bool move = false;
-    if (request.reg() == net_register::ModuleReset && !request.isRead()) {
+    if (request.reg() == net_encoder::ModuleReset && !request.isRead()) {
         const uint8_t level = request.data()[0];
         std::lock_guard<std::mutex> guard(lock);
         if (level == 0xFF) {
@@ -262,9 +262,9 @@ std::vector<uint8_t> NetEncoderSim::answer(const NetRequest& request)
     if (request.bytes.size() < 4)
         return {};
     const int reg = request.reg();
-    std::vector<uint8_t> reply(kReg64PacketSize, 0);
+    std::vector<uint8_t> reply(net_encoder::PacketSize, 0);
     std::copy(request.bytes.begin(), request.bytes.begin() + 4, reply.begin());
-    uint8_t* data = reply.data() + kReg64DataOffset;
+    uint8_t* data = reply.data() + net_encoder::DataOffset;
     const std::vector<uint8_t> written = request.data();
 
     if (request.isRead()) {
@@ -275,15 +275,16 @@ std::vector<uint8_t> NetEncoderSim::answer(const NetRequest& request)
                 return custom->second;
         }
         switch (reg) {
-        case host_mailbox::Command:
-        case host_mailbox::Data:
-            sim.mailboxRead(reg, data, kReg64MaxData);
+        case encoder_mailbox::Command:
+        case encoder_mailbox::Data:
+            sim.mailboxRead(reg, data, net_encoder::MaxData);
             break;
-        case net_register::Access:
+        case net_encoder::Access:
             if (hasFault(NetFault::BusBusy))
-                std::copy(accessAnswer.begin(), accessAnswer.end(), data - 1);
+                std::copy(net_encoder::AccessAnswer.begin(), net_encoder::AccessAnswer.end(),
+                          data - 1);
             else
-                std::copy(accessAnswer.begin(), accessAnswer.end(), data);
+                std::copy(net_encoder::AccessAnswer.begin(), net_encoder::AccessAnswer.end(), data);
             break;
         default:
             break;
@@ -292,13 +293,13 @@ std::vector<uint8_t> NetEncoderSim::answer(const NetRequest& request)
     }
 
     switch (reg) {
-    case host_mailbox::Command:
+    case encoder_mailbox::Command:
         sim.mailboxWrite(reg, written.data(), 4);
         break;
-    case host_mailbox::Data:
-        sim.mailboxWrite(reg, written.data(), kReg64MaxData);
+    case encoder_mailbox::Data:
+        sim.mailboxWrite(reg, written.data(), net_encoder::MaxData);
         break;
-    case host_mailbox::Trigger:
+    case encoder_mailbox::Trigger:
         sim.mailboxWrite(reg, written.data(), 1);
         break;
     default:
@@ -309,12 +310,12 @@ std::vector<uint8_t> NetEncoderSim::answer(const NetRequest& request)
 
 void NetEncoderSim::moveControlSocket()
 {
-    const auto identity = sim.memory(local_parameter::Address, local_parameter::Size);
+    const auto ip = sim.memory(memory_map::LocalIp, 4);
+    const auto portBytes = sim.memory(memory_map::LocalPort, 2);
     uint32_t address = 0;
     for (int i = 0; i < 4; ++i)
-        address = (address << 8) | identity[local_parameter::Ip + i];
-    const uint16_t port =
-        uint16_t(identity[local_parameter::Port] << 8 | identity[local_parameter::Port + 1]);
+        address = (address << 8) | ip[i];
+    const uint16_t port = uint16_t(portBytes[0] << 8 | portBytes[1]);
     const int fd = boundSocket(address, port, false);
     std::lock_guard<std::mutex> guard(lock);
     ++completedResets;
@@ -331,10 +332,10 @@ void NetEncoderSim::handleDiscovery()
     NetRequest request;
     if (receive(discoveryFd, NetRequest::Discovery, request) < 0)
         return;
-    const bool isQuery =
-        request.bytes.size() == size_t(discovery::QuerySize) &&
-        std::equal(discovery::Query.begin(), discovery::Query.end(), request.bytes.begin());
-    std::vector<uint8_t> reply(discovery::ReplySize, 0);
+    const bool isQuery = request.bytes.size() == size_t(discovery_protocol::Query.size()) &&
+                         std::equal(discovery_protocol::Query.begin(),
+                                    discovery_protocol::Query.end(), request.bytes.begin());
+    std::vector<uint8_t> reply(discovery_protocol::ReplySize, 0);
     int answers;
     int delayMs;
     {
@@ -346,12 +347,12 @@ void NetEncoderSim::handleDiscovery()
         const uint32_t address = advertisedAddress ? advertisedAddress : boundAddress;
         const uint16_t port = advertisedPort ? advertisedPort : boundPort;
         std::copy(request.bytes.begin(), request.bytes.begin() + 4, reply.begin());
-        reply[discovery::ReplyModel] = modelHigh;
-        reply[discovery::ReplyModel + 1] = modelLow;
+        reply[discovery_protocol::ReplyModel] = modelHigh;
+        reply[discovery_protocol::ReplyModel + 1] = modelLow;
         for (int i = 0; i < 4; ++i)
-            reply[discovery::ReplyAddress + i] = uint8_t(address >> (24 - 8 * i));
-        reply[discovery::ReplyPort] = uint8_t(port >> 8);
-        reply[discovery::ReplyPort + 1] = uint8_t(port);
+            reply[discovery_protocol::ReplyAddress + i] = uint8_t(address >> (24 - 8 * i));
+        reply[discovery_protocol::ReplyPort] = uint8_t(port >> 8);
+        reply[discovery_protocol::ReplyPort + 1] = uint8_t(port);
     }
     if (delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));

@@ -8,6 +8,7 @@
 // Thread rule: start and stop from one thread; everything else may be called from any thread
 // while it runs.
 
+#include "sim/discoveryprotocol.h"
 #include "sim/netrequest.h"
 #include "sim/simencoder.h"
 
@@ -104,8 +105,8 @@ private:
     std::vector<NetRequest> received;
     uint32_t advertisedAddress = 0; // host byte order; 0: the control address
     uint16_t advertisedPort = 0;    // 0: the control port
-    uint8_t modelHigh = 0x28;
-    uint8_t modelLow = 0x70;
+    uint8_t modelHigh = discovery_protocol::ModelHigh;
+    uint8_t modelLow = discovery_protocol::ModelLow;
     int discoveryAnswers = 1;
     int discoveryDelayMs = 0;
     uint32_t boundAddress = 0; // host byte order

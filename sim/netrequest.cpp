@@ -1,27 +1,27 @@
 #include "sim/netrequest.h"
 
-#include "nettool/link/netregisters.h"
+#include "sim/netencoderregisters.h"
 
 #include <algorithm>
 #include <cstdio>
 
 bool NetRequest::wellFormed() const
 {
-    if (bytes.size() != size_t(kReg64PacketSize))
+    if (bytes.size() != size_t(net_encoder::PacketSize))
         return false;
-    if ((bytes[0] & 0x38) != 0 || ((bytes[0] & kReg64ReadFlag) != 0 && !isRead()))
+    if ((bytes[0] & 0x38) != 0 || ((bytes[0] & net_encoder::ReadFlag) != 0 && !isRead()))
         return false;
-    const auto tail = bytes.begin() + kReg64DataOffset + kReg64MaxData;
+    const auto tail = bytes.begin() + net_encoder::DataOffset + net_encoder::MaxData;
     if (!std::all_of(tail, bytes.end(), [](uint8_t b) { return b == 0; }))
         return false;
     // A read carries no data.
-    const auto data = bytes.begin() + kReg64DataOffset;
+    const auto data = bytes.begin() + net_encoder::DataOffset;
     return !isRead() || std::all_of(data, tail, [](uint8_t b) { return b == 0; });
 }
 
 bool NetRequest::isRead() const
 {
-    return !bytes.empty() && (bytes[0] & kReg64ReadFlag) == kReg64ReadFlag;
+    return !bytes.empty() && (bytes[0] & net_encoder::ReadFlag) == net_encoder::ReadFlag;
 }
 
 int NetRequest::reg() const
@@ -33,9 +33,10 @@ int NetRequest::reg() const
 
 std::vector<uint8_t> NetRequest::data() const
 {
-    std::vector<uint8_t> out(kReg64MaxData, 0);
-    for (int i = 0; i < kReg64MaxData && kReg64DataOffset + i < int(bytes.size()); ++i)
-        out[i] = bytes[kReg64DataOffset + i];
+    std::vector<uint8_t> out(net_encoder::MaxData, 0);
+    for (int i = 0; i < net_encoder::MaxData && net_encoder::DataOffset + i < int(bytes.size());
+         ++i)
+        out[i] = bytes[net_encoder::DataOffset + i];
     return out;
 }
 

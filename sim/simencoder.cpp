@@ -1,17 +1,13 @@
 #include "sim/simencoder.h"
 
-#include "localtool/engine/encoderparameter.h"
-#include "localtool/engine/hostcommand.h"
+#include "sim/cardregisters.h"
+#include "sim/encodermailbox.h"
+#include "sim/encodermemorymap.h"
 
 #include <algorithm>
 
 namespace
 {
-
-constexpr uint32_t kCardCommand = 0x4000;
-constexpr uint32_t kCardDataLow = 0x4004;
-constexpr uint32_t kCardDataHigh = 0x4008;
-constexpr uint32_t kCardTrigger = 0x400C;
 
 // A present 1920x1080 progressive source at 60 Hz.
 constexpr uint8_t kDefaultInputStatus[8] = {1, 0, 60, 0, 0x07, 0x80, 0x04, 0x38};
@@ -20,18 +16,17 @@ constexpr uint8_t kDefaultInputStatus[8] = {1, 0, 60, 0, 0x07, 0x80, 0x04, 0x38}
 
 SimEncoder::SimEncoder(int inputs, uint8_t macSeed) : mem(kMemorySize, 0)
 {
-    namespace ep = encoder_parameter;
+    namespace mm = memory_map;
     for (int ch = 0; ch < inputs; ++ch) {
-        const int base = ep::base(ch);
+        const int base = mm::blockBase(ch);
         const uint8_t mac[6] = {0x00, 0x1B, 0xC5, 0x4A, 0x70, uint8_t(macSeed + ch)};
-        std::copy(mac, mac + 6, mem.begin() + base + ep::Mac);
-        mem[base + ep::AutoFlag] = 1;
-        mem[base + ep::ProgramNumber] = 1;
+        std::copy(mac, mac + 6, mem.begin() + base + mm::Mac);
+        mem[base + mm::AutoFlag] = 1;
+        mem[base + mm::ProgramNumber] = 1;
         // PMT 0x1000, PCR 0x0100, video 0x0100, audio 0x0101
         const uint8_t pids[8] = {0x10, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01};
-        std::copy(pids, pids + 8, mem.begin() + base + ep::Pids);
-        std::copy(kDefaultInputStatus, kDefaultInputStatus + 8,
-                  mem.begin() + inputStatusAddress(ch));
+        std::copy(pids, pids + 8, mem.begin() + base + mm::Pids);
+        std::copy(kDefaultInputStatus, kDefaultInputStatus + 8, mem.begin() + mm::inputStatus(ch));
     }
 }
 
@@ -43,37 +38,38 @@ uint8_t SimEncoder::statusLocked()
         else
             state = State::Done;
     }
-    uint8_t status = (state == State::Active || state == State::Working) ? 0 : 1;
+    namespace mb = encoder_mailbox;
+    uint8_t status = (state == State::Active || state == State::Working) ? 0 : mb::StatusDone;
     if (faults.count(SimFault::StatusStuckActive))
         status = 0;
     if (faults.count(SimFault::StatusStuckIdle))
-        status = 1;
+        status = mb::StatusDone;
     if (state == State::Working || faults.count(SimFault::HostBusy))
-        status |= 0x04;
+        status |= mb::StatusBusy;
     if (busyPollsLeft > 0) {
         --busyPollsLeft;
-        status |= 0x04;
+        status |= mb::StatusBusy;
     }
     return status;
 }
 
 void SimEncoder::executeLocked()
 {
-    const uint8_t length = std::min<uint8_t>(command[1], 8);
+    const uint8_t length = std::min<uint8_t>(command[1], encoder_mailbox::MaxData);
     const int address = (command[2] << 8) | command[3];
     SimCommand done{command[0], command[1], address, {}};
     switch (command[0]) {
-    case HostWrite:
+    case encoder_mailbox::OpWrite:
         for (int i = 0; i < length; ++i)
             mem[(address + i) & 0xFFFF] = data[i];
         done.data = data;
         break;
-    case HostRead:
+    case encoder_mailbox::OpRead:
         for (int i = 0; i < length; ++i)
             data[i] = mem[(address + i) & 0xFFFF];
         done.data = data;
         break;
-    case HostControl:
+    case encoder_mailbox::OpHostControl:
         if (length > 0)
             lastHostControl = data[0];
         done.data = data;
@@ -90,14 +86,14 @@ void SimEncoder::mailboxWrite(int address, const uint8_t* bytes, int count)
 {
     std::lock_guard<std::mutex> guard(lock);
     switch (address) {
-    case host_mailbox::Command:
+    case encoder_mailbox::Command:
         std::copy(bytes, bytes + std::min(count, 4), command.begin());
         state = State::Active;
         break;
-    case host_mailbox::Data:
-        std::copy(bytes, bytes + std::min(count, 8), data.begin());
+    case encoder_mailbox::Data:
+        std::copy(bytes, bytes + std::min(count, encoder_mailbox::MaxData), data.begin());
         break;
-    case host_mailbox::Trigger:
+    case encoder_mailbox::Trigger:
         if (state == State::Active)
             executeLocked();
         break;
@@ -110,10 +106,10 @@ void SimEncoder::mailboxRead(int address, uint8_t* bytes, int count)
 {
     std::lock_guard<std::mutex> guard(lock);
     std::fill(bytes, bytes + count, 0);
-    if (address == host_mailbox::Command && count > 0)
+    if (address == encoder_mailbox::Command && count > 0)
         bytes[0] = statusLocked();
-    else if (address == host_mailbox::Data)
-        std::copy(data.begin(), data.begin() + std::min(count, 8), bytes);
+    else if (address == encoder_mailbox::Data)
+        std::copy(data.begin(), data.begin() + std::min(count, encoder_mailbox::MaxData), bytes);
 }
 
 void SimEncoder::cardRegisterWrite(uint32_t reg, uint32_t value)
@@ -122,17 +118,17 @@ void SimEncoder::cardRegisterWrite(uint32_t reg, uint32_t value)
     const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                           uint8_t(value >> 24)};
     switch (reg) {
-    case kCardCommand:
+    case card_registers::Command:
         std::copy(b, b + 4, command.begin());
         state = State::Active;
         break;
-    case kCardDataLow:
+    case card_registers::DataLow:
         std::copy(b, b + 4, data.begin());
         break;
-    case kCardDataHigh:
+    case card_registers::DataHigh:
         std::copy(b, b + 4, data.begin() + 4);
         break;
-    case kCardTrigger:
+    case card_registers::Trigger:
         if (state == State::Active && std::equal(b, b + 4, command.begin()))
             executeLocked();
         break;
@@ -149,11 +145,11 @@ uint32_t SimEncoder::cardRegisterRead(uint32_t reg)
                (uint32_t(data[at + 3]) << 24);
     };
     switch (reg) {
-    case kCardCommand:
+    case card_registers::Command:
         return statusLocked();
-    case kCardDataLow:
+    case card_registers::DataLow:
         return word(0);
-    case kCardDataHigh:
+    case card_registers::DataHigh:
         return word(4);
     default:
         return 0;
@@ -238,6 +234,7 @@ int SimEncoder::writesAt(int address) const
     std::lock_guard<std::mutex> guard(lock);
     return static_cast<int>(
         std::count_if(executed.begin(), executed.end(), [&](const SimCommand& c) {
-            return c.opcode == HostWrite && address >= c.address && address < c.address + c.length;
+            return c.opcode == encoder_mailbox::OpWrite && address >= c.address &&
+                   address < c.address + c.length;
         }));
 }

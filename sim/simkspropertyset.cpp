@@ -1,8 +1,17 @@
 #include "sim/simkspropertyset.h"
 
-#include "localtool/engine/ksregisterproperty.h"
+#include "sim/driverproperty.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace
+{
+namespace register_form = driver_property::register_form;
+namespace i2c_form = driver_property::i2c_form;
+using driver_property::getLe32;
+using driver_property::putLe32;
+} // namespace
 
 SimKsPropertySet::SimKsPropertySet(Transport transport, SimEncoder& encoder, SimI2cBridge* bridge,
                                    DriverLog& log)
@@ -38,9 +47,9 @@ ULONG SimKsPropertySet::Release()
 
 HRESULT SimKsPropertySet::checkProperty(REFGUID set, DWORD id) const
 {
-    if (set != KSPROPSETID_VekRegister)
+    if (set != driver_property::Set)
         return E_PROP_SET_UNSUPPORTED;
-    if (id != KSPROPERTY_BDA_FLASH_PROGRAM)
+    if (id != driver_property::Id)
         return E_PROP_ID_UNSUPPORTED;
     return S_OK;
 }
@@ -72,20 +81,20 @@ HRESULT SimKsPropertySet::Set(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInsta
         log.add(access);
         return E_FAIL;
     }
-    if (transport == Transport::CardRegisters && cbPropData == sizeof(ks_register_buf)) {
-        const auto* buf = static_cast<const ks_register_buf*>(pPropData);
+    const auto* buf = static_cast<const uint8_t*>(pPropData);
+    if (transport == Transport::CardRegisters && cbPropData == register_form::Size) {
         access.form = DriverAccess::Register;
-        access.reg = getLittleEndian32(buf->bytes);
-        access.value = getLittleEndian32(buf->bytes + 4);
+        access.reg = getLe32(buf + register_form::Address);
+        access.value = getLe32(buf + register_form::Value);
         encoder.cardRegisterWrite(access.reg, access.value);
-    } else if (transport == Transport::UsbBridge && cbPropData == sizeof(ks_i2c_buf)) {
-        const auto* buf = static_cast<const ks_i2c_buf*>(pPropData);
+    } else if (transport == Transport::UsbBridge && cbPropData == i2c_form::Size) {
         access.form = DriverAccess::I2c;
-        access.device = buf->device;
-        access.reg = buf->reg;
-        const int count = buf->count > 8 ? 8 : buf->count;
-        access.data.assign(buf->data, buf->data + count);
-        access.succeeded = bridge->write(buf->device, buf->reg, buf->data, count);
+        access.device = buf[i2c_form::Device];
+        access.reg = buf[i2c_form::Register];
+        const int count = std::min<int>(buf[i2c_form::Count], i2c_form::MaxData);
+        const uint8_t* data = buf + i2c_form::Data;
+        access.data.assign(data, data + count);
+        access.succeeded = bridge->write(access.device, uint8_t(access.reg), data, count);
         hr = access.succeeded ? S_OK : E_FAIL;
     } else {
         hr = E_INVALIDARG;
@@ -105,26 +114,26 @@ HRESULT SimKsPropertySet::Get(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInsta
     if (!pInstanceData || !pPropData || cbInstanceData != cbPropData)
         return E_INVALIDARG;
     DriverAccess access(DriverAccess::Get);
-    if (transport == Transport::CardRegisters && cbPropData == sizeof(ks_register_buf)) {
-        auto* buf = static_cast<ks_register_buf*>(pPropData);
+    const auto* request = static_cast<const uint8_t*>(pInstanceData);
+    auto* buf = static_cast<uint8_t*>(pPropData);
+    if (transport == Transport::CardRegisters && cbPropData == register_form::Size) {
         access.form = DriverAccess::Register;
-        access.reg = getLittleEndian32(static_cast<const uint8_t*>(pInstanceData));
+        access.reg = getLe32(request + register_form::Address);
         access.value = encoder.cardRegisterRead(access.reg);
-        putLittleEndian32(buf->bytes, access.reg);
-        putLittleEndian32(buf->bytes + 4, access.value);
-    } else if (transport == Transport::UsbBridge && cbPropData == sizeof(ks_i2c_buf)) {
-        ks_i2c_buf request;
-        std::memcpy(&request, pInstanceData, sizeof request);
-        auto* buf = static_cast<ks_i2c_buf*>(pPropData);
+        putLe32(buf + register_form::Address, access.reg);
+        putLe32(buf + register_form::Value, access.value);
+    } else if (transport == Transport::UsbBridge && cbPropData == i2c_form::Size) {
+        uint8_t header[i2c_form::Data];
+        std::memcpy(header, request, sizeof header);
         access.form = DriverAccess::I2c;
-        access.device = request.device;
-        access.reg = request.reg;
-        const int count = request.count > 8 ? 8 : request.count;
-        uint8_t data[8] = {};
-        access.succeeded = bridge->read(request.device, request.reg, data, count);
+        access.device = header[i2c_form::Device];
+        access.reg = header[i2c_form::Register];
+        const int count = std::min<int>(header[i2c_form::Count], i2c_form::MaxData);
+        uint8_t data[i2c_form::MaxData] = {};
+        access.succeeded = bridge->read(access.device, uint8_t(access.reg), data, count);
         if (access.succeeded) {
-            *buf = request;
-            std::memcpy(buf->data, data, sizeof data);
+            std::memcpy(buf, header, sizeof header);
+            std::memcpy(buf + i2c_form::Data, data, sizeof data);
             access.data.assign(data, data + count);
         }
         hr = access.succeeded ? S_OK : E_FAIL;

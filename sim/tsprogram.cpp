@@ -1,6 +1,6 @@
 #include "sim/tsprogram.h"
 
-#include "localtool/engine/encoderparameter.h"
+#include "sim/encodermemorymap.h"
 #include "sim/simencoder.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 namespace
 {
 
-namespace ep = encoder_parameter;
+namespace mm = memory_map;
 
 struct Preset {
     int width;
@@ -55,28 +55,28 @@ bool TsProgram::operator==(const TsProgram& o) const
 
 TsProgram readTsProgram(const SimEncoder& encoder, int channel)
 {
-    const int base = ep::base(channel);
-    const std::vector<uint8_t> block = encoder.memory(base, ep::BlockSize);
-    const std::vector<uint8_t> status = encoder.memory(inputStatusAddress(channel), 8);
+    const int base = mm::blockBase(channel);
+    const std::vector<uint8_t> block = encoder.memory(base, mm::BlockSize);
+    const std::vector<uint8_t> status = encoder.memory(mm::inputStatus(channel), 8);
     auto be16 = [&block](int offset) {
         return static_cast<uint16_t>((block[offset] << 8) | block[offset + 1]);
     };
 
     TsProgram p;
-    p.programNumber = block[ep::ProgramNumber];
-    p.pmtPid = be16(ep::Pids) & kPidMask;
-    p.pcrPid = be16(ep::Pids + 2) & kPidMask;
-    p.videoPid = be16(ep::Pids + 4) & kPidMask;
-    p.audioPid = be16(ep::Pids + 6) & kPidMask;
+    p.programNumber = block[mm::ProgramNumber];
+    p.pmtPid = be16(mm::Pids) & kPidMask;
+    p.pcrPid = be16(mm::Pids + 2) & kPidMask;
+    p.videoPid = be16(mm::Pids + 4) & kPidMask;
+    p.audioPid = be16(mm::Pids + 6) & kPidMask;
 
-    if (block[ep::ProgramNameMarker] == ep::ProgramNameStored) {
-        int length = std::min<int>(block[ep::ProgramNameLength], ep::MaxProgramName);
-        for (int i = 0; i < length && block[ep::ProgramName + i]; ++i)
-            p.name.push_back(static_cast<char>(block[ep::ProgramName + i]));
+    if (block[mm::ProgramNameMarker] == mm::NameStored) {
+        int length = std::min<int>(block[mm::ProgramNameLength], mm::MaxProgramName);
+        for (int i = 0; i < length && block[mm::ProgramName + i]; ++i)
+            p.name.push_back(static_cast<char>(block[mm::ProgramName + i]));
     } else {
         char text[16];
-        std::snprintf(text, sizeof text, "HDMI%02x%02x%02x", block[ep::Mac + 3], block[ep::Mac + 4],
-                      block[ep::Mac + 5]);
+        std::snprintf(text, sizeof text, "HDMI%02x%02x%02x", block[mm::Mac + 3], block[mm::Mac + 4],
+                      block[mm::Mac + 5]);
         p.name = text;
     }
 
@@ -88,19 +88,19 @@ TsProgram readTsProgram(const SimEncoder& encoder, int channel)
     p.frameRate = (sourceRate >= 1 && sourceRate <= kMaxFrameRate) ? sourceRate : 30;
     p.videoKbps = kAutoKbps;
 
-    const int preset = block[ep::Preset];
-    if (block[ep::AutoFlag] == 1) {
+    const int preset = block[mm::Preset];
+    if (block[mm::AutoFlag] == 1) {
         // the source's own format
     } else if (preset >= 1 && preset <= 7) {
         const Preset& pr = kPresets[preset - 1];
         p.width = pr.width;
         p.height = pr.height;
         p.videoKbps = pr.kbps;
-    } else if (block[ep::AdvancedMarker + 1] == ep::AdvancedMarkerByte) {
+    } else if (block[mm::AdvancedMarker + 1] == mm::AdvancedMarkerByte) {
         // The encoder takes each (register, value) pair of the table for the register it names.
         for (int i = 0; i < kTableEntries; ++i) {
-            const int reg = be16(ep::RegisterTable + 4 * i);
-            const int value = be16(ep::RegisterTable + 4 * i + 2);
+            const int reg = be16(mm::RegisterTable + 4 * i);
+            const int value = be16(mm::RegisterTable + 4 * i + 2);
             switch (reg) {
             case kRegProfileLevel:
                 p.profileIdc = value >= 0x200 ? 77 : 100;

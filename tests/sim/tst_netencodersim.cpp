@@ -2,9 +2,9 @@
 // one reply per request, the registers it answers, its failure modes and the program
 // netencoder-sim.
 
-#include "localtool/engine/hostcommand.h"
-#include "nettool/link/netregisters.h"
-#include "nettool/link/networkparameter.h"
+#include "sim/encodermailbox.h"
+#include "sim/encodermemorymap.h"
+#include "sim/netencoderregisters.h"
 #include "sim/netencodersim.h"
 #include "tests/support/testwait.h"
 
@@ -67,8 +67,8 @@ public:
 
 Bytes request(bool read, int reg, const Bytes& data = {})
 {
-    Bytes p(kReg64PacketSize, 0);
-    p[0] = read ? kReg64ReadFlag : 0;
+    Bytes p(64, 0);
+    p[0] = read ? 0xC0 : 0;
     p[1] = uint8_t(reg >> 16);
     p[2] = uint8_t(reg >> 8);
     p[3] = uint8_t(reg);
@@ -91,7 +91,7 @@ Bytes dataOf(const Bytes& reply)
     return reply.size() >= 12 ? Bytes(reply.begin() + 4, reply.begin() + 12) : Bytes{};
 }
 
-const Bytes kAnswer(accessAnswer.begin(), accessAnswer.end());
+const Bytes kAnswer(net_encoder::AccessAnswer.begin(), net_encoder::AccessAnswer.end());
 
 } // namespace
 
@@ -133,14 +133,14 @@ void TestNetEncoderSim::mailboxCommandRunsOnTheProcessor()
     QVERIFY(sim.start());
     Client client;
     exchange(client, sim, request(false, 0x4008, {0xAA, 0xBB}));
-    exchange(client, sim, request(false, 0x4000, {HostWrite, 2, 0x01, 0x20}));
+    exchange(client, sim, request(false, 0x4000, {encoder_mailbox::OpWrite, 2, 0x01, 0x20}));
     QCOMPARE(exchange(client, sim, request(true, 0x4000))[4] & 1, 0); // active
-    exchange(client, sim, request(false, 0x4010, {HostWrite}));
+    exchange(client, sim, request(false, 0x4010, {encoder_mailbox::OpWrite}));
     QCOMPARE(exchange(client, sim, request(true, 0x4000))[4] & 1, 1); // done
     QCOMPARE(sim.encoder().memory(0x0120, 2), (Bytes{0xAA, 0xBB}));
 
-    exchange(client, sim, request(false, 0x4000, {HostRead, 2, 0x01, 0x20}));
-    exchange(client, sim, request(false, 0x4010, {HostRead}));
+    exchange(client, sim, request(false, 0x4000, {encoder_mailbox::OpRead, 2, 0x01, 0x20}));
+    exchange(client, sim, request(false, 0x4010, {encoder_mailbox::OpRead}));
     const Bytes data = dataOf(exchange(client, sim, request(true, 0x4008)));
     QCOMPARE(Bytes(data.begin(), data.begin() + 2), (Bytes{0xAA, 0xBB}));
     QCOMPARE(sim.encoder().commands().size(), size_t(2));
@@ -150,7 +150,8 @@ void TestNetEncoderSim::localParameterHoldsTheControlAddress()
 {
     NetEncoderSim sim("127.0.0.1", 0);
     QVERIFY(sim.start());
-    const Bytes identity = sim.encoder().memory(local_parameter::Address, local_parameter::Size);
+    const Bytes identity =
+        sim.encoder().memory(memory_map::LocalParameter, memory_map::LocalParameterSize);
     QCOMPARE(Bytes(identity.begin() + 8, identity.end()),
              (Bytes{127, 0, 0, 1, uint8_t(sim.controlPort() >> 8), uint8_t(sim.controlPort())}));
     // The MAC of its encoder block.
@@ -175,8 +176,8 @@ void TestNetEncoderSim::accessRegisterAnswers()
     sim.setFault(NetFault::BusBusy, busBusy);
     QVERIFY(sim.start());
     Client client;
-    exchange(client, sim, request(false, net_register::Access));
-    const Bytes reply = exchange(client, sim, request(true, net_register::Access));
+    exchange(client, sim, request(false, net_encoder::Access));
+    const Bytes reply = exchange(client, sim, request(true, net_encoder::Access));
     QCOMPARE(dataOf(reply), data);
     // A busy bus still holds the answer in order among bytes 0 to 11.
     QVERIFY(std::search(reply.begin(), reply.begin() + 12, kAnswer.begin(), kAnswer.end()) !=
@@ -215,12 +216,12 @@ void TestNetEncoderSim::resetPulseMovesTheControlSocket()
     QVERIFY(sim.start());
     const uint16_t oldPort = sim.controlPort();
     // Port 0 in Local_parameter: the module takes any free port on the new address.
-    sim.encoder().setMemory(local_parameter::Address + local_parameter::Ip, {127, 0, 0, 4, 0, 0});
+    sim.encoder().setMemory(memory_map::LocalIp, {127, 0, 0, 4, 0, 0});
     Client client;
-    exchange(client, sim, request(false, net_register::ModuleReset, {0xFF}));
+    exchange(client, sim, request(false, net_encoder::ModuleReset, {0xFF}));
     QCOMPARE(sim.resets(), 0);
     std::string from;
-    client.send("127.0.0.1", oldPort, request(false, net_register::ModuleReset, {0x00}));
+    client.send("127.0.0.1", oldPort, request(false, net_encoder::ModuleReset, {0x00}));
     Bytes reply;
     QVERIFY(client.receive(reply, &from));
     QCOMPARE(from, std::string("127.0.0.1")); // the reply leaves before the move
@@ -264,7 +265,7 @@ void TestNetEncoderSim::programPrintsItsLineAndAnswers()
              QString("netencoder-sim ready on 127.0.0.1:%1\n").arg(port));
 
     Client client;
-    client.send("127.0.0.1", port, request(true, net_register::Access));
+    client.send("127.0.0.1", port, request(true, net_encoder::Access));
     Bytes reply;
     QVERIFY(client.receive(reply));
     QCOMPARE(dataOf(reply), kAnswer);

@@ -1,7 +1,7 @@
 // The simulated capture driver as a peer: it refuses what a real driver would refuse, so the
 // engine tests cannot pass against a driver that accepts anything.
 
-#include "localtool/engine/ksregisterproperty.h"
+#include "sim/driverproperty.h"
 #include "sim/simcapturehardware.h"
 
 #include <QtTest>
@@ -18,36 +18,36 @@ private slots:
 
 void TestSimCaptureDriver::refusesOtherPropertiesAndForms()
 {
+    const GUID& set = driver_property::Set;
     SimCaptureHardware hw;
     IKsPropertySet* card = hw.createCardPropertySet(0);
     DWORD support = 0;
-    QCOMPARE(card->QuerySupported(KSPROPSETID_VekRegister, 106, &support), S_OK);
+    QCOMPARE(card->QuerySupported(set, 106, &support), S_OK);
     QCOMPARE(support, KSPROPERTY_SUPPORT_GET | KSPROPERTY_SUPPORT_SET);
-    QVERIFY(FAILED(card->QuerySupported(KSPROPSETID_VekRegister, 105, &support)));
+    QVERIFY(FAILED(card->QuerySupported(set, 105, &support)));
     QVERIFY(FAILED(card->QuerySupported(GUID_NULL, 106, &support)));
 
-    ks_i2c_buf i2c{0x50, 8, 1, {}};
-    QVERIFY(FAILED(card->Set(KSPROPSETID_VekRegister, 106, &i2c, sizeof i2c, &i2c, sizeof i2c)));
-    ks_register_buf reg{};
-    QVERIFY(FAILED(card->Get(KSPROPSETID_VekRegister, 106, &reg, sizeof reg, &reg, 4, nullptr)));
+    uint8_t i2c[11] = {0x50, 8, 1};
+    QVERIFY(FAILED(card->Set(set, 106, i2c, sizeof i2c, i2c, sizeof i2c)));
+    uint8_t reg[8] = {};
+    QVERIFY(FAILED(card->Get(set, 106, reg, sizeof reg, reg, 4, nullptr)));
     card->Release();
 
     IKsPropertySet* usb = hw.createUsbPropertySet();
-    QVERIFY(FAILED(usb->Set(KSPROPSETID_VekRegister, 106, &reg, sizeof reg, &reg, sizeof reg)));
+    QVERIFY(FAILED(usb->Set(set, 106, reg, sizeof reg, reg, sizeof reg)));
     usb->Release();
 }
 
 void TestSimCaptureDriver::bridgeAnswersOnlyItsDevice()
 {
+    const GUID& set = driver_property::Set;
     SimCaptureHardware hw;
     IKsPropertySet* usb = hw.createUsbPropertySet();
-    ks_i2c_buf buf{0x51, 0x11, 1, {}};
-    QVERIFY(FAILED(
-        usb->Get(KSPROPSETID_VekRegister, 106, &buf, sizeof buf, &buf, sizeof buf, nullptr)));
-    buf.device = 0x50;
+    uint8_t buf[11] = {0x51, 0x11, 1};
+    QVERIFY(FAILED(usb->Get(set, 106, buf, sizeof buf, buf, sizeof buf, nullptr)));
+    buf[0] = 0x50;
     DWORD returned = 0;
-    QCOMPARE(usb->Get(KSPROPSETID_VekRegister, 106, &buf, sizeof buf, &buf, sizeof buf, &returned),
-             S_OK);
+    QCOMPARE(usb->Get(set, 106, buf, sizeof buf, buf, sizeof buf, &returned), S_OK);
     QCOMPARE(returned, DWORD(sizeof buf));
     usb->Release();
 }

@@ -2,10 +2,10 @@
 // the property set behind each tuner's "Input0", foreign and unnamed tuners, many inputs, and
 // the streaming pin of a tuner filter.
 
-#include "localtool/engine/ksregisterproperty.h"
 #include "platform/baseclasses/cbasefilter.h"
 #include "platform/bda/tuner.h"
 #include "platform/devenum.h"
+#include "sim/driverproperty.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
 #include "sim/simmachine.h"
@@ -72,9 +72,9 @@ uint8_t cardRead(IKsPropertySet* set, int address)
         std::memcpy(buf + 4, &value, 4);
         DWORD returned = 0;
         if (write)
-            set->Set(KSPROPSETID_VekRegister, 106, buf, 8, buf, 8);
+            set->Set(driver_property::Set, 106, buf, 8, buf, 8);
         else
-            set->Get(KSPROPSETID_VekRegister, 106, buf, 8, buf, 8, &returned);
+            set->Get(driver_property::Set, 106, buf, 8, buf, 8, &returned);
         uint32_t out;
         std::memcpy(&out, buf + 4, 4);
         return out;
@@ -141,7 +141,7 @@ void TestSimDevices::eachInputReachesItsOwnBlock()
     for (int input = 0; input < 4; ++input) {
         CComPtr<IKsPropertySet> ks = propertySetOf(found[input].filter);
         DWORD support = 0;
-        QCOMPARE(ks->QuerySupported(KSPROPSETID_VekRegister, 106, &support), S_OK);
+        QCOMPARE(ks->QuerySupported(driver_property::Set, 106, &support), S_OK);
         QCOMPARE(cardRead(ks, input * 128 + 15), uint8_t(10 + input));
     }
 }

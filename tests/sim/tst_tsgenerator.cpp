@@ -1,7 +1,7 @@
 // The simulated encoder's transport stream: what a player reads from it (ffprobe), and its
 // packet-level soundness, for the default block and for changed settings.
 
-#include "localtool/engine/encoderparameter.h"
+#include "sim/encodermemorymap.h"
 #include "sim/simencoder.h"
 #include "sim/tsgenerator.h"
 #include "sim/tsprogram.h"
@@ -13,7 +13,7 @@
 namespace
 {
 
-namespace ep = encoder_parameter;
+namespace mm = memory_map;
 
 // `seconds` of stream, generated as fast as the machine can.
 QByteArray generate(TsGenerator& gen, double seconds)
@@ -36,7 +36,7 @@ TsProbe probe(const QByteArray& data, QTemporaryDir& dir)
 
 void writeBlock(SimEncoder& enc, int channel, int offset, std::vector<uint8_t> bytes)
 {
-    enc.setMemory(ep::base(channel) + offset, bytes);
+    enc.setMemory(mm::blockBase(channel) + offset, bytes);
 }
 
 } // namespace
@@ -80,18 +80,18 @@ void TestTsGenerator::changedSettingsReachTheStream()
     SimEncoder card(4, 0x10);
     const int ch = 2;
     // Advanced mode: Main profile level 3.1, 1280x720, 5000 kbit/s, 30 frames per second.
-    writeBlock(card, ch, ep::AutoFlag, {0, 0});
-    writeBlock(card, ch, ep::AdvancedMarker, {0x00, 0x0B});
+    writeBlock(card, ch, mm::AutoFlag, {0, 0});
+    writeBlock(card, ch, mm::AdvancedMarker, {0x00, 0x0B});
     const int regs[][2] = {
         {0x1526, 0x200 + 31}, {0x152C, 1280}, {0x152E, 720}, {0x1536, 5000}, {0x1586, 60}};
     for (int i = 0; i < 5; ++i)
-        writeBlock(card, ch, ep::RegisterTable + 4 * i,
+        writeBlock(card, ch, mm::RegisterTable + 4 * i,
                    {uint8_t(regs[i][0] >> 8), uint8_t(regs[i][0]), uint8_t(regs[i][1] >> 8),
                     uint8_t(regs[i][1])});
-    writeBlock(card, ch, ep::ProgramNameMarker, {0x60, 7});
-    writeBlock(card, ch, ep::ProgramName, {'S', 't', 'u', 'd', 'i', 'o', '7', 0});
-    writeBlock(card, ch, ep::ProgramNumber, {42});
-    writeBlock(card, ch, ep::Pids,
+    writeBlock(card, ch, mm::ProgramNameMarker, {0x60, 7});
+    writeBlock(card, ch, mm::ProgramName, {'S', 't', 'u', 'd', 'i', 'o', '7', 0});
+    writeBlock(card, ch, mm::ProgramNumber, {42});
+    writeBlock(card, ch, mm::Pids,
                {0x00, 0x64, 0x00, 0xC9, 0x00, 0xC8, 0x01, 0x2C}); // 100 201 200 300
 
     TsGenerator gen(readTsProgram(card, ch));
@@ -129,8 +129,8 @@ void TestTsGenerator::tablesFollowAChangeMidStream()
     SimEncoder usb(1, 0x20);
     TsGenerator gen(readTsProgram(usb, 0));
     QByteArray data = generate(gen, 1.0);
-    writeBlock(usb, 0, ep::ProgramNumber, {9});
-    writeBlock(usb, 0, ep::Pids, {0x02, 0x00, 0x02, 0x01, 0x02, 0x01, 0x02, 0x02});
+    writeBlock(usb, 0, mm::ProgramNumber, {9});
+    writeBlock(usb, 0, mm::Pids, {0x02, 0x00, 0x02, 0x01, 0x02, 0x01, 0x02, 0x02});
     gen.setProgram(readTsProgram(usb, 0));
     data.append(generate(gen, 2.0));
     QTemporaryDir dir;
@@ -147,9 +147,9 @@ void TestTsGenerator::tablesFollowAChangeMidStream()
 void TestTsGenerator::bitRateFollowsTheSettings()
 {
     SimEncoder usb(1, 0x20);
-    writeBlock(usb, 0, ep::AutoFlag, {0, 0});
-    writeBlock(usb, 0, ep::AdvancedMarker, {0x00, 0x0B});
-    writeBlock(usb, 0, ep::RegisterTable + 20, {0x15, 0x36, 0x46, 0x50}); // 18000 kbit/s
+    writeBlock(usb, 0, mm::AutoFlag, {0, 0});
+    writeBlock(usb, 0, mm::AdvancedMarker, {0x00, 0x0B});
+    writeBlock(usb, 0, mm::RegisterTable + 20, {0x15, 0x36, 0x46, 0x50}); // 18000 kbit/s
     TsGenerator gen(readTsProgram(usb, 0));
     QCOMPARE(gen.program().videoKbps, 18000u);
     const QByteArray data = generate(gen, 4.0);

@@ -7,9 +7,9 @@
 #include "localtool/engine/cdumpinputpin.h"
 #include "localtool/engine/dev_enum.h"
 #include "localtool/engine/devicestate.h"
-#include "localtool/engine/encoderparameter.h"
 #include "localtool/engine/externalmemory.h"
 #include "platform/baseclasses/streams.h"
+#include "sim/encodermemorymap.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
 #include "tests/localtool/engine/takepropertyset.h"
@@ -23,7 +23,7 @@
 namespace
 {
 
-namespace ep = encoder_parameter;
+namespace mm = memory_map;
 
 constexpr int kCardInput2 = 2; // device index of "VEK 4710 HDMI Capture 2" in the default set
 
@@ -165,11 +165,11 @@ void TestCBDAGraph::recordsTheInputsTransportStream()
     devices->addDefaultDevices();
     devices->install();
     // Input 2's block: program 7 "Bench", PMT 0x30, PCR 0x31, video 0x32, audio 0x33.
-    const int base = ep::base(kCardInput2);
-    hw->card.setMemory(base + ep::ProgramNumber, {7});
-    hw->card.setMemory(base + ep::ProgramNameMarker, {0x60, 5});
-    hw->card.setMemory(base + ep::ProgramName, {'B', 'e', 'n', 'c', 'h', 0});
-    hw->card.setMemory(base + ep::Pids, {0x00, 0x30, 0x00, 0x31, 0x00, 0x32, 0x00, 0x33});
+    const int base = mm::blockBase(kCardInput2);
+    hw->card.setMemory(base + mm::ProgramNumber, {7});
+    hw->card.setMemory(base + mm::ProgramNameMarker, {0x60, 5});
+    hw->card.setMemory(base + mm::ProgramName, {'B', 'e', 'n', 'c', 'h', 0});
+    hw->card.setMemory(base + mm::Pids, {0x00, 0x30, 0x00, 0x31, 0x00, 0x32, 0x00, 0x33});
 
     LogCapture log;
     CBDAGraph graph;
@@ -192,7 +192,7 @@ void TestCBDAGraph::recordsTheInputsTransportStream()
     channel = kCardInput2;
     ExternalMemory em;
     uint8_t number = 0;
-    QCOMPARE(em.direct_external_memory_rd(base + ep::ProgramNumber, &number, 1), 1);
+    QCOMPARE(em.direct_external_memory_rd(base + mm::ProgramNumber, &number, 1), 1);
     QCOMPARE(number, uint8_t(7));
 
     // Samples flow into the disabled sink and are dropped; enabled, they are recorded.

@@ -71,6 +71,7 @@ private slots:
     void streamingCutsSampleIntoDatagrams_data();
     void streamingCutsSampleIntoDatagrams();
     void rtpDatagramsCarryTheirOwnTickCount();
+    void streamWithoutSenderSendsNothing_data();
     void streamWithoutSenderSendsNothing();
     void recordingCountsAndLimits_data();
     void recordingCountsAndLimits();
@@ -165,16 +166,34 @@ void TestCDestFilter::rtpDatagramsCarryTheirOwnTickCount()
     }
 }
 
+void TestCDestFilter::streamWithoutSenderSendsNothing_data()
+{
+    QTest::addColumn<int>("useRtp");
+    QTest::newRow("UDP chosen, only an RTP sender") << 0;
+    QTest::newRow("RTP chosen, only a UDP sender") << 1;
+}
+
 void TestCDestFilter::streamWithoutSenderSendsNothing()
 {
+    // The sender of the chosen kind is missing; one of the other kind stands ready, aimed at
+    // the peer, and must stay unused.
+    QFETCH(int, useRtp);
+    PeerSocket peer;
+    Udp udp(1472);
+    Rtp rtp(1472);
+    Udp& other = useRtp ? udp : rtp;
+    QVERIFY(other.open("127.0.0.1", 0));
+    QVERIFY(other.connect("127.0.0.1", peer.port()));
     captureState.streaming = 1;
+    captureState.useRtp = useRtp;
+    captureState.udpSender = useRtp ? &udp : nullptr;
+    captureState.rtpSender = useRtp ? nullptr : &rtp;
     Sink sink;
     sink.pin->enabled.store(1, std::memory_order_release);
-    for (int useRtp : {0, 1}) {
-        captureState.useRtp = useRtp;
-        FakeMediaSample sample(QByteArray(3000, 'a'));
-        QCOMPARE(sink.receive(sample), S_OK);
-    }
+
+    FakeMediaSample sample(pattern(3000, 5));
+    QCOMPARE(sink.receive(sample), S_OK);
+    QCOMPARE(receiveAll(peer), QList<QByteArray>());
     QCOMPARE(workerCommand.load(), CmdIdle);
 }
 
@@ -345,7 +364,10 @@ void TestCDestFilter::filterAndPinAnswers()
         }
         CLSID id;
         sink.filter->GetClassID(&id);
-        QVERIFY(id == CLSID_DestFilter);
+        // {90D647A7-DFBB-48F9-861F-33F3660C03FD}
+        const CLSID expected = {
+            0x90D647A7, 0xDFBB, 0x48F9, {0x86, 0x1F, 0x33, 0xF3, 0x66, 0x0C, 0x03, 0xFD}};
+        QVERIFY(id == expected);
         CComPtr<IPin> byName;
         QCOMPARE(sink.filter->FindPin(L"Input", &byName), S_OK);
     }

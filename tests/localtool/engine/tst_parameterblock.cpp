@@ -3,6 +3,7 @@
 #include "localtool/engine/advancedregistertable.h"
 #include "localtool/engine/encoderparameter.h"
 #include "localtool/engine/externalmemory.h"
+#include "sim/encodermemorymap.h"
 #include "tests/localtool/engine/simdevice.h"
 #include "tests/support/logcapture.h"
 
@@ -94,7 +95,7 @@ void TestParameterBlock::tableLandsBigEndianInTheInputsBlock()
             advancedRegisterValues(AdvancedSettings{ProfileHigh, 41, 1280, 720, 5000, 60});
         mem.write_register_table(kAdvancedRegisterCount, kAdvancedRegisters.data(), values.data());
 
-        const int base = encoder_parameter::base(input) + encoder_parameter::RegisterTable;
+        const int base = memory_map::blockBase(input) + memory_map::RegisterTable;
         QCOMPARE(dev.encoder->memory(base, 8),
                  (std::vector<uint8_t>{0x15, 0x26, 0x01, 0x29, 0x15, 0x2C, 0x05, 0x00}));
         QCOMPARE(dev.encoder->memory(base + 40, 4), (std::vector<uint8_t>{0x15, 0x88, 0x00, 0x01}));

@@ -4,9 +4,9 @@
 #include "localtool/engine/advancedregistertable.h"
 #include "localtool/engine/capturestate.h"
 #include "localtool/engine/encodersettings.h"
-#include "localtool/engine/hostcommand.h"
 #include "localtool/engine/localworkercommand.h"
 #include "localtool/engine/threadvek.h"
+#include "sim/encodermailbox.h"
 #include "tests/localtool/engine/simdevice.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
@@ -26,7 +26,7 @@ std::vector<Write> writesOf(const SimEncoder& encoder)
 {
     std::vector<Write> out;
     for (const SimCommand& c : encoder.commands())
-        if (c.opcode == HostWrite)
+        if (c.opcode == encoder_mailbox::OpWrite)
             out.push_back(
                 {c.address, std::vector<uint8_t>(c.data.begin(), c.data.begin() + c.length)});
     return out;

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <set>
 
 class TestUdp : public QObject
 {
@@ -223,14 +224,28 @@ private slots:
 
     void listsLocalAddresses()
     {
+        // What the host name resolves to, asked of the resolver directly.
+        char host[256] = {};
+        QCOMPARE(::gethostname(host, sizeof host - 1), 0);
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        QCOMPARE(::getaddrinfo(host, nullptr, &hints, &found), 0);
+        std::set<std::string> expected;
+        for (const addrinfo* a = found; a; a = a->ai_next) {
+            char text[INET_ADDRSTRLEN];
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+            expected.insert(::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text));
+        }
+        ::freeaddrinfo(found);
+        QVERIFY2(!expected.empty(), host);
+
+        // The addresses are appended behind what the list held.
         std::vector<std::string> list{"kept"};
         QCOMPARE(GetLocalIPList(list), 1);
-        QVERIFY(!list.empty());
         QCOMPARE(list.front(), std::string("kept"));
-        for (size_t i = 1; i < list.size(); ++i) {
-            in_addr parsed;
-            QVERIFY2(::inet_aton(list[i].c_str(), &parsed) == 1, list[i].c_str());
-        }
+        QCOMPARE(std::set<std::string>(list.begin() + 1, list.end()), expected);
     }
 };
 

@@ -4,12 +4,12 @@
 // refusals; the status boxes.
 
 #include "localtool/engine/devicestate.h"
-#include "localtool/engine/encoderparameter.h"
 #include "localtool/engine/encodersettings.h"
 #include "localtool/engine/externalmemory.h"
 #include "localtool/engine/msg.h"
 #include "localtool/engine/workercommand.h"
 #include "localtool/window/encoderpage.h"
+#include "sim/encodermemorymap.h"
 #include "tests/localtool/engine/simdevice.h"
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/support/logcapture.h"
@@ -21,7 +21,7 @@
 
 #include <memory>
 
-namespace ep = encoder_parameter;
+namespace mm = memory_map;
 
 namespace
 {
@@ -75,7 +75,7 @@ private:
     void open(SimDevice::Kind kind, int input);
     void setBlock(int offset, const Bytes& bytes)
     {
-        device->encoder->setMemory(ep::base(channel) + offset, bytes);
+        device->encoder->setMemory(mm::blockBase(channel) + offset, bytes);
     }
 
     std::unique_ptr<SimDevice> device;
@@ -147,7 +147,7 @@ void TestEncoderPage::inputFormat()
     QFETCH(QString, text);
     QFETCH(int, noSource);
     open(SimDevice::Card, 3);
-    device->encoder->setMemory(inputStatusAddress(3), status);
+    device->encoder->setMemory(mm::inputStatus(3), status);
     page->noInputSource = 1 - noSource;
     QCOMPARE(page->readInputFormat(), 0);
     QCOMPARE(ui->lin_InFmt->text(), text);
@@ -185,8 +185,8 @@ void TestEncoderPage::encodeMode()
     QFETCH(int, preset);
     QFETCH(QString, checkedPreset);
     QFETCH(QStringList, log);
-    setBlock(ep::AdvancedMarker, {0x00, 0x0B});
-    setBlock(ep::AutoFlag, autoAndPreset);
+    setBlock(mm::AdvancedMarker, {0x00, 0x0B});
+    setBlock(mm::AutoFlag, autoAndPreset);
     ui->rad_Su->setChecked(true);
     encoderSettings.mode = 0;
 
@@ -224,11 +224,11 @@ void TestEncoderPage::advancedReadBack()
     QFETCH(int, level);
     QFETCH(QString, frameRate);
     open(SimDevice::Usb, 0);
-    setBlock(ep::AutoFlag, {0, 0});
-    setBlock(ep::AdvancedMarker, {0x00, 0x0B});
+    setBlock(mm::AutoFlag, {0, 0});
+    setBlock(mm::AdvancedMarker, {0x00, 0x0B});
     const int values[11] = {entry0, 1440, 1080, 0, 0, 8000, 0, 0, 0, entry9, 1};
     for (int i = 0; i < 11; ++i)
-        setBlock(ep::RegisterTable + 4 * i + 2, {uint8_t(values[i] >> 8), uint8_t(values[i])});
+        setBlock(mm::RegisterTable + 4 * i + 2, {uint8_t(values[i] >> 8), uint8_t(values[i])});
     ui->com_Hlevel->setCurrentIndex(2);
     ui->com_Hprofile->setCurrentIndex(1 - profile);
 
@@ -266,10 +266,10 @@ void TestEncoderPage::nameMuteAndNumber()
     QFETCH(int, muteByte);
     QFETCH(QString, name);
     QFETCH(bool, muted);
-    setBlock(ep::ProgramNameMarker, markerAndLength);
-    setBlock(ep::ProgramName, Bytes(stored.begin(), stored.end()));
-    setBlock(ep::Mute, {uint8_t(muteByte)});
-    setBlock(ep::ProgramNumber, {200});
+    setBlock(mm::ProgramNameMarker, markerAndLength);
+    setBlock(mm::ProgramName, Bytes(stored.begin(), stored.end()));
+    setBlock(mm::Mute, {uint8_t(muteByte)});
+    setBlock(mm::ProgramNumber, {200});
     ui->lin_PgmNa->setText("kept");
     ui->che_Mute->setChecked(!muted);
 
@@ -282,8 +282,8 @@ void TestEncoderPage::nameMuteAndNumber()
 void TestEncoderPage::pidsAndMac()
 {
     open(SimDevice::Card, 2);
-    setBlock(ep::Pids, {0x01, 0x1A, 0x01, 0x1B, 0x01, 0x18, 0xFF, 0xFF});
-    setBlock(ep::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
+    setBlock(mm::Pids, {0x01, 0x1A, 0x01, 0x1B, 0x01, 0x18, 0xFF, 0xFF});
+    setBlock(mm::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
     page->readPids();
     QCOMPARE(ui->lin_Pmt->text(), QString("282"));
     QCOMPARE(ui->lin_Pcr->text(), QString("283"));
@@ -296,7 +296,7 @@ void TestEncoderPage::pidsAndMac()
 void TestEncoderPage::audioParameter()
 {
     open(SimDevice::Usb, 0);
-    device->encoder->setMemory(kAudioParameterAddress, {1, 2});
+    device->encoder->setMemory(mm::AudioParameter, {1, 2});
     LogCapture capture;
     page->readAudioParameter();
     QCOMPARE(capture.lines(), (QStringList{"audioSrc: 1", "audioFreq: 2"}));
@@ -324,7 +324,7 @@ void TestEncoderPage::unlistedRateIsAppliedAsRead()
 {
     // Line in has three rates: index 3 selects none of them.
     open(SimDevice::Usb, 0);
-    device->encoder->setMemory(kAudioParameterAddress, {1, 3});
+    device->encoder->setMemory(mm::AudioParameter, {1, 3});
     page->readAudioParameter();
     QCOMPARE(ui->com_AFre->currentIndex(), -1);
     page->takeSettingsFromForm(true);
@@ -485,7 +485,7 @@ void TestEncoderPage::loadDefaults()
     QFETCH(int, videoPid);
     QFETCH(int, audioInput);
     open(usb ? SimDevice::Usb : SimDevice::Card, input);
-    setBlock(ep::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
+    setBlock(mm::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
     encoderSettings.mode = ModeAdvanced;
     encoderSettings.preset = 3;
     encoderSettings.mute = 1;

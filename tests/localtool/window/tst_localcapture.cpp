@@ -5,7 +5,6 @@
 
 #include "localtool/engine/capturestate.h"
 #include "localtool/engine/devicestate.h"
-#include "localtool/engine/encoderparameter.h"
 #include "localtool/engine/externalmemory.h"
 #include "localtool/engine/localiplist.h"
 #include "localtool/engine/workercommand.h"
@@ -14,6 +13,7 @@
 #include "localtool/window/shellresources.h"
 #include "localtool/window/streamtargetfile.h"
 #include "localtool/window/tunedesk.h"
+#include "sim/encodermemorymap.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
 #include "tests/localtool/engine/senderprobe.h"
@@ -244,7 +244,7 @@ void TestLocalCapture::startRefusals()
 
 void TestLocalCapture::noInputSourceRefusesStartAndStop()
 {
-    hardware->card.setMemory(inputStatusAddress(1), {0, 0, 0, 0, 0, 0, 0, 0});
+    hardware->card.setMemory(memory_map::inputStatus(1), {0, 0, 0, 0, 0, 0, 0, 0});
     makeDialog();
     openInput(0, 1);
     QCOMPARE(child<QLineEdit>("lin_InFmt")->text(), QString("No input source"));

@@ -5,7 +5,6 @@
 // worker with its boxes.
 
 #include "localtool/engine/devicestate.h"
-#include "localtool/engine/encoderparameter.h"
 #include "localtool/engine/externalmemory.h"
 #include "localtool/engine/workercommand.h"
 #include "localtool/window/applicationsetup.h"
@@ -13,6 +12,7 @@
 #include "localtool/window/shellresources.h"
 #include "localtool/window/tunedesk.h"
 #include "platform/baseclasses/streams.h"
+#include "sim/encodermemorymap.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
 #include "tests/localtool/window/boxanswerer.h"
@@ -30,7 +30,7 @@
 
 #include <memory>
 
-namespace ep = encoder_parameter;
+namespace mm = memory_map;
 
 namespace
 {
@@ -228,7 +228,7 @@ void TestLocalDeviceTree::incompleteCardThenUsbBox()
     devices->addCardInput(1);
     devices->addUsbBox();
     devices->addReceiver(SimReceiverBehaviour::Accepts);
-    hardware->usbBox.setMemory(ep::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
+    hardware->usbBox.setMemory(mm::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
     makeDialog();
     QCOMPARE(topLevelTexts(), QStringList{"VEK2870"});
 
@@ -263,11 +263,11 @@ void TestLocalDeviceTree::noDevices()
 void TestLocalDeviceTree::openingClaimsAndReadsInput()
 {
     devices->addDefaultDevices();
-    hardware->usbBox.setMemory(ep::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
-    hardware->usbBox.setMemory(inputStatusAddress(0), {1, 1, 48, 0, 0x07, 0x80, 0x04, 0x38});
-    hardware->usbBox.setMemory(ep::ProgramNameMarker, {0x60, 3});
-    hardware->usbBox.setMemory(ep::ProgramName, {'T', 'V', '1', 0});
-    hardware->usbBox.setMemory(kAudioParameterAddress, {1, 2});
+    hardware->usbBox.setMemory(mm::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
+    hardware->usbBox.setMemory(mm::inputStatus(0), {1, 1, 48, 0, 0x07, 0x80, 0x04, 0x38});
+    hardware->usbBox.setMemory(mm::ProgramNameMarker, {0x60, 3});
+    hardware->usbBox.setMemory(mm::ProgramName, {'T', 'V', '1', 0});
+    hardware->usbBox.setMemory(mm::AudioParameter, {1, 2});
     makeDialog();
     hardware->log.clear();
 
@@ -385,10 +385,10 @@ void TestLocalDeviceTree::applyCycle()
     // The worker's three messages reached the dialog.
     QCOMPARE(capture.count("show"), 3);
 
-    const std::vector<uint8_t> name = hardware->usbBox.memory(ep::ProgramName, 9);
+    const std::vector<uint8_t> name = hardware->usbBox.memory(mm::ProgramName, 9);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(name.data())), QByteArray("Studio 7"));
-    QCOMPARE(hardware->usbBox.memory(ep::Pids, 2), (std::vector<uint8_t>{0x01, 0xF4}));
-    QCOMPARE(hardware->usbBox.memory(kAudioParameterAddress, 2), (std::vector<uint8_t>{1, 1}));
+    QCOMPARE(hardware->usbBox.memory(mm::Pids, 2), (std::vector<uint8_t>{0x01, 0xF4}));
+    QCOMPARE(hardware->usbBox.memory(mm::AudioParameter, 2), (std::vector<uint8_t>{1, 1}));
     // Read back after "Success".
     QCOMPARE(child<QLineEdit>("lin_Pmt")->text(), QString("500"));
     QCOMPARE(child<QComboBox>("com_AFre")->currentText(), QString("44.1k"));
@@ -397,7 +397,7 @@ void TestLocalDeviceTree::applyCycle()
 void TestLocalDeviceTree::loadDefaultsCycle()
 {
     devices->addDefaultDevices();
-    hardware->card.setMemory(ep::base(2) + ep::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
+    hardware->card.setMemory(mm::blockBase(2) + mm::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
     makeDialog();
     click(input(0, 2));
     child<QLineEdit>("lin_PgmNa")->setText("before");
@@ -421,7 +421,7 @@ void TestLocalDeviceTree::loadDefaultsCycle()
 void TestLocalDeviceTree::refusedApplyWarnsAndReadsBack()
 {
     devices->addDefaultDevices();
-    hardware->card.setMemory(ep::base(2) + ep::Pids, {0x01, 0x00, 0x01, 0x01, 0x01, 0x02});
+    hardware->card.setMemory(mm::blockBase(2) + mm::Pids, {0x01, 0x00, 0x01, 0x01, 0x01, 0x02});
     makeDialog();
     click(input(0, 2));
     child<QLineEdit>("lin_Pcr")->setText("1");
@@ -438,7 +438,7 @@ void TestLocalDeviceTree::refusedApplyWarnsAndReadsBack()
     QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
     // The form shows what the input holds, not the defaults; no commit reached it.
     QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lin_Pcr")->text(), QString("257"), kTestWaitMs);
-    QCOMPARE(hardware->card.writesAt(inputStatusAddress(2) + 8), 0);
+    QCOMPARE(hardware->card.writesAt(mm::encoderCommit(2)), 0);
     QCOMPARE(answers.unexpected, QStringList());
 }
 

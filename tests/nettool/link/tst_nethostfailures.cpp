@@ -1,7 +1,6 @@
 // The host interface's time-out paths over UDP registers: which failed wait ends a transfer
 // and which is only logged. Each wait runs to its last poll, so every case costs seconds.
 
-#include "localtool/engine/hostcommand.h"
 #include "nettool/link/externalmemory.h"
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"

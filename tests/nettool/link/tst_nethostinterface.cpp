@@ -2,10 +2,8 @@
 // control, the I2C-bus check, the chunking, the stream commit and the module reset, packet by
 // packet against the simulated encoder. The time-out paths are in tst_nethostfailures.
 
-#include "localtool/engine/encoderparameter.h"
-#include "localtool/engine/hostcommand.h"
 #include "nettool/link/externalmemory.h"
-#include "nettool/link/networkparameter.h"
+#include "sim/encodermemorymap.h"
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
@@ -262,10 +260,10 @@ void TestNetHostInterface::streamCommitIsOneZeroAtFf18()
 {
     LinkedEncoder encoder;
     QVERIFY(encoder.connect());
-    encoder.sim.encoder().setMemory(kStreamCommitAddress, {0x55});
+    encoder.sim.encoder().setMemory(memory_map::StreamCommit, {0x55});
     QCOMPARE(ExternalMemory().commit_stream_settings(), 0);
     QCOMPARE(encoder.commands(), QStringList{"W ff18 00"});
-    QCOMPARE(encoder.sim.encoder().memoryByte(kStreamCommitAddress), uint8_t(0));
+    QCOMPARE(encoder.sim.encoder().memoryByte(memory_map::StreamCommit), uint8_t(0));
 }
 
 void TestNetHostInterface::noEncoderSendsNothing()
@@ -304,7 +302,7 @@ void TestNetHostInterface::resetPulseMovesTheEncoderAndTheLinkFollows()
     QVERIFY(encoder.connect());
     const uint16_t newPort = freePort();
     // The encoder's new identity, as an IP apply leaves it: 127.0.0.3 and the new port.
-    encoder.sim.encoder().setMemory(local_parameter::Address + local_parameter::Ip,
+    encoder.sim.encoder().setMemory(memory_map::LocalIp,
                                     {127, 0, 0, 3, uint8_t(newPort >> 8), uint8_t(newPort)});
     const uint32_t socket = udp_link.socket.load();
     ExternalMemory memory;
@@ -332,7 +330,7 @@ void TestNetHostInterface::resetPulseMovesTheEncoderAndTheLinkFollows()
     aim_link("127.0.0.3", newPort);
     encoder.sim.clearRequests();
     uint8_t status[8];
-    QVERIFY(memory.read_from_external_memory(inputStatusAddress(0), 8, status));
+    QVERIFY(memory.read_from_external_memory(memory_map::inputStatus(0), 8, status));
     QCOMPARE(status[0], uint8_t(1));
     QCOMPARE(udp_link.socket.load(), socket);
     const auto moved = encoder.sim.requests();

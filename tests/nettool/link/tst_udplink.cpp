@@ -1,10 +1,10 @@
 // The UDP register link: the access handshake, the release, and single register exchanges,
 // checked on the wire against the simulated encoder.
 
-#include "localtool/engine/hostcommand.h"
 #include "nettool/link/externalmemory.h"
-#include "nettool/link/netregisters.h"
 #include "nettool/link/udplink.h"
+#include "sim/encodermailbox.h"
+#include "sim/netencoderregisters.h"
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testthreads.h"
@@ -35,14 +35,14 @@ bool isOpenDescriptor(int fd)
 // A 64-byte packet: the 4 header bytes, then `data` from byte 4, then zeros.
 Bytes packet(Bytes header, const Bytes& data = {})
 {
-    Bytes p(kReg64PacketSize, 0);
+    Bytes p(net_encoder::PacketSize, 0);
     std::copy(header.begin(), header.end(), p.begin());
     std::copy(data.begin(), data.end(), p.begin() + 4);
     return p;
 }
 
 const Bytes kAccessRead = {0xC0, 0x00, 0xFF, 0xF5};
-const Bytes kAnswer(accessAnswer.begin(), accessAnswer.end());
+const Bytes kAnswer(net_encoder::AccessAnswer.begin(), net_encoder::AccessAnswer.end());
 
 } // namespace
 
@@ -125,7 +125,7 @@ void TestUdpLink::handshakeLooksForTheAnswerInOrder()
     QFETCH(Bytes, reply);
     QFETCH(bool, accepted);
     NetEncoderSim sim;
-    sim.setReadReply(net_register::Access, reply);
+    sim.setReadReply(net_encoder::Access, reply);
     QVERIFY(sim.start());
     LogCapture log;
     const int starts = WSAStartCount();
@@ -219,7 +219,7 @@ void TestUdpLink::workerWaitingForTheLockNeverUsesTheClosedSocket()
     const int s = int(udp_link.socket.load());
     // Holds the release's reply back until the worker is asking for the lock.
     encoder.sim.setRequestHook([&](const NetRequest& r) {
-        if (r.reg() == net_register::Release) {
+        if (r.reg() == net_encoder::Release) {
             releaseInHand.raise();
             workerWaiting.wait(kTestWaitMs);
         }
@@ -279,8 +279,8 @@ void TestUdpLink::readCopiesTheAskedBytes()
     QFETCH(int, copied);
     LinkedEncoder encoder;
     // Bytes 0 to 63 of the reply numbered 0x40 to 0x7F.
-    Bytes reply(kReg64PacketSize);
-    for (int i = 0; i < kReg64PacketSize; ++i)
+    Bytes reply(net_encoder::PacketSize);
+    for (int i = 0; i < net_encoder::PacketSize; ++i)
         reply[i] = uint8_t(0x40 + i);
     encoder.sim.setReadReply(0x1234, reply);
     QVERIFY(encoder.connect());
@@ -302,7 +302,7 @@ void TestUdpLink::writeCarriesItsDataFromByte4()
     QMutexLocker lock(&udpLinkLock);
     ExternalMemory memory;
     const uint8_t on = 0xFF;
-    memory.udp_REG64_wt(net_register::ModuleReset, 1, &on);
+    memory.udp_REG64_wt(net_encoder::ModuleReset, 1, &on);
     const uint8_t eight[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     memory.udp_REG64_wt(0x04000008, 8, eight);
 
@@ -327,11 +327,11 @@ void TestUdpLink::replyFromAnotherAddressFailsTheExchange()
     {
         QMutexLocker lock(&udpLinkLock);
         ExternalMemory memory;
-        memory.udp_REG64_rd(host_mailbox::Command, 8, out);
+        memory.udp_REG64_rd(encoder_mailbox::Command, 8, out);
         QVERIFY(memory.device_unreachable());
         memory.clear_transfer_failure();
         const uint8_t byte = 1;
-        memory.udp_REG64_wt(host_mailbox::Trigger, 1, &byte);
+        memory.udp_REG64_wt(encoder_mailbox::Trigger, 1, &byte);
         QVERIFY(memory.device_unreachable());
     }
     // The foreign datagram ends the exchange at once, not after the time-out.
@@ -369,8 +369,8 @@ void TestUdpLink::datagramWaitingBeforeARequestIsNotItsReply()
 
     uint8_t out[8] = {};
     QMutexLocker lock(&udpLinkLock);
-    ExternalMemory().udp_REG64_rd(host_mailbox::Command, 8, out);
-    QCOMPARE(out[0], uint8_t(host_mailbox::StatusDone));
+    ExternalMemory().udp_REG64_rd(encoder_mailbox::Command, 8, out);
+    QCOMPARE(out[0], uint8_t(encoder_mailbox::StatusDone));
     QCOMPARE(out[1], uint8_t(0));
 }
 
@@ -387,10 +387,10 @@ void TestUdpLink::noLinkSendsNothing()
     uint8_t out[8] = {};
     QMutexLocker lock(&udpLinkLock);
     ExternalMemory memory;
-    memory.udp_REG64_rd(host_mailbox::Command, 8, out);
+    memory.udp_REG64_rd(encoder_mailbox::Command, 8, out);
     QVERIFY(memory.device_unreachable());
     memory.clear_transfer_failure();
-    memory.udp_REG64_wt(host_mailbox::Trigger, 1, out);
+    memory.udp_REG64_wt(encoder_mailbox::Trigger, 1, out);
     QVERIFY(memory.device_unreachable());
 
     QCOMPARE(log.lines(),

@@ -169,14 +169,20 @@ void TestNetDeviceList::clickConnectsEncoder()
 
 void TestNetDeviceList::clickOnModelItemSendsNothing()
 {
+    // With an encoder connected, so that a release or a new handshake would show.
     NetEncoderSim* sim = encoderAt();
     QVERIFY(sim);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QVERIFY(connectFirstEncoder(dialog));
+    QTreeWidgetItem* item = itemOf(*sim);
+    sim->clearRequests();
+
     click(tree()->topLevelItem(0));
     QCOMPARE(packetsOf(*sim), QStringList());
-    QVERIFY(!udp_link.isOpen());
-    QCOMPARE(deviceType.load(), int32_t(DeviceNone));
+    QCOMPARE(hostControls(*sim), QList<int>({1}));
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(deviceType.load(), int32_t(DeviceModel2870));
+    QVERIFY(showsIcon(item, ":/qss/psblack/ch.png"));
 }
 
 void TestNetDeviceList::clickOnOtherEncoderReleasesFirst()

@@ -6,6 +6,50 @@
 #include "tests/support/logcapture.h"
 
 #include <QElapsedTimer>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Puts a fresh UDP socket on descriptor `fd` for its lifetime, then gives the descriptor back
+// what it held.
+class UdpSocketOnDescriptor
+{
+public:
+    explicit UdpSocketOnDescriptor(int fd) : fd(fd), saved(::dup(fd))
+    {
+        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        // A close that wrongly used it would not wait long for each reply.
+        const timeval wait{0, 200000};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ::dup2(s, fd);
+        ::close(s);
+    }
+    ~UdpSocketOnDescriptor()
+    {
+        ::dup2(saved, fd);
+        ::close(saved);
+    }
+    UdpSocketOnDescriptor(const UdpSocketOnDescriptor&) = delete;
+    UdpSocketOnDescriptor& operator=(const UdpSocketOnDescriptor&) = delete;
+
+private:
+    int fd;
+    int saved;
+};
+
+// Before anything opens a descriptor: the first start of Windows Sockets keeps descriptors 0
+// to 2 taken (on /dev/null when closed), so that no socket of the simulator or of Qt lands on
+// a descriptor that closeWithoutLinkSendsNothing swaps.
+const bool standardDescriptorsTaken = [] {
+    WSADATA data;
+    WSAStartup(MAKEWORD(1, 1), &data);
+    WSACleanup();
+    return true;
+}();
+
+} // namespace
 
 class TestNetDialog : public QObject
 {
@@ -18,7 +62,8 @@ private slots:
 
     void startUpStoresOneScan();
     void closeWaitsForRunningDiscovery();
-    void closeWithoutEncoderSendsNothing();
+    void closeWithoutLinkSendsNothing_data();
+    void closeWithoutLinkSendsNothing();
     void closeReleasesConnectedEncoder_data();
     void closeReleasesConnectedEncoder();
     void closeAfterIpChangeSendsNothing();
@@ -83,12 +128,34 @@ void TestNetDialog::closeWaitsForRunningDiscovery()
     QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
 }
 
-void TestNetDialog::closeWithoutEncoderSendsNothing()
+void TestNetDialog::closeWithoutLinkSendsNothing_data()
 {
-    delete dialog;
-    dialog = nullptr;
-    for (const NetRequest& r : sim->requests())
-        QCOMPARE(r.socket, NetRequest::Discovery);
+    QTest::addColumn<int>("socket");
+    QTest::newRow("socket 0") << 0;
+    QTest::newRow("socket 2") << 2;
+}
+
+void TestNetDialog::closeWithoutLinkSendsNothing()
+{
+    // As after a failed handshake: the link is closed, while its destination still names the
+    // encoder and deviceType is still 2870. A socket value of 2 or less is no link, even when
+    // that descriptor is a UDP socket that could reach the encoder.
+    QFETCH(int, socket);
+    QVERIFY(linkTo(*sim));
+    udp_link.socket = release_device(int(udp_link.socket.load()));
+    sim->clearRequests();
+    struct stat held;
+    QVERIFY(::fstat(socket, &held) == 0 && !S_ISSOCK(held.st_mode)); // nobody's socket yet
+    {
+        UdpSocketOnDescriptor standIn(socket);
+        LogCapture log; // debug lines stay off descriptor 2 meanwhile
+        udp_link.socket = uint32_t(socket);
+        delete dialog;
+        dialog = nullptr;
+    }
+    udp_link.socket = 0;
+    QCOMPARE(packetsOf(*sim), QStringList());
+    QCOMPARE(sim->encoder().hostControl(), -1);
 }
 
 void TestNetDialog::closeReleasesConnectedEncoder_data()

@@ -2,7 +2,7 @@
 // encoder is connected, "Apply" and "Load Defaults" to the encoder with their refusals, and the
 // streaming default that Load Defaults writes before the encoder commit.
 
-#include "localtool/engine/encoderparameter.h"
+#include "sim/encodermemorymap.h"
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 
@@ -64,7 +64,7 @@ void TestNetEncoderPage::init()
     resetNetworkState();
     sim = startEncoder();
     QVERIFY(sim);
-    sim->encoder().setMemory(kAudioParameterAddress, {1, 2});
+    sim->encoder().setMemory(memory_map::AudioParameter, {1, 2});
     dialog = showNewDialog();
 }
 
@@ -122,10 +122,10 @@ void TestNetEncoderPage::applyWritesEncoder()
     QCOMPARE(boxes.unexpected, QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(edit("lin_PgmNa")->text(), QString("Net1"), kTestWaitMs);
 
-    QCOMPARE(sim->encoder().memory(encoder_parameter::AutoFlag, 2), (std::vector<uint8_t>{0, 4}));
-    QCOMPARE(sim->encoder().memory(encoder_parameter::Pids, 8),
+    QCOMPARE(sim->encoder().memory(memory_map::AutoFlag, 2), (std::vector<uint8_t>{0, 4}));
+    QCOMPARE(sim->encoder().memory(memory_map::Pids, 8),
              (std::vector<uint8_t>{1, 0, 1, 1, 1, 2, 1, 3}));
-    QCOMPARE(sim->encoder().memory(kAudioParameterAddress, 2), (std::vector<uint8_t>{0, 3}));
+    QCOMPARE(sim->encoder().memory(memory_map::AudioParameter, 2), (std::vector<uint8_t>{0, 3}));
     const QStringList written = writes();
     QVERIFY(written.contains("W ff08 00"));
     // An ordinary Apply leaves the streaming output alone.
@@ -138,7 +138,7 @@ void TestNetEncoderPage::applyWritesEncoder()
 void TestNetEncoderPage::loadDefaultsTurnsStreamOff()
 {
     QVERIFY(connectFirstEncoder(dialog));
-    const std::vector<uint8_t> mac = sim->encoder().memory(encoder_parameter::Mac, 6);
+    const std::vector<uint8_t> mac = sim->encoder().memory(memory_map::Mac, 6);
     sim->encoder().setMemory(272, {0xC0});
     sim->encoder().clearCommands();
 
