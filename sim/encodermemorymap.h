@@ -3,6 +3,8 @@
 // block per input, the blocks beside it, and the network encoder's own blocks. Multi-byte
 // numbers are big-endian.
 
+#include <cstdint>
+
 namespace memory_map
 {
 
@@ -23,8 +25,8 @@ inline constexpr int Mute = 22;
 inline constexpr int RegisterTable = 32; // 11 pairs of (register, value), 2 bytes each
 inline constexpr int ProgramName = 96;   // 16 bytes: up to 15 characters and a zero
 inline constexpr int Pids = 112;         // PMT, PCR, video, audio, 2 bytes each
-inline constexpr unsigned char AdvancedMarkerByte = 0x0B;
-inline constexpr unsigned char NameStored = 0x60;
+inline constexpr uint8_t AdvancedMarkerByte = 0x0B;
+inline constexpr uint8_t NameStored = 0x60;
 inline constexpr int MaxProgramName = 15;
 
 // {audio input, sampling-rate index}, one per encoder.

@@ -129,14 +129,11 @@ bool NetEncoderSim::start()
     }
     // The encoder's network identity: its MAC, and the address and port it listens on.
     namespace mm = memory_map;
-    std::vector<uint8_t> identity(mm::LocalParameterSize, 0);
-    const auto mac = sim.memory(mm::blockBase(0) + mm::Mac, 6);
-    std::copy(mac.begin(), mac.end(), identity.begin() + (mm::LocalMac - mm::LocalParameter));
-    for (int i = 0; i < 4; ++i)
-        identity[mm::LocalIp - mm::LocalParameter + i] = uint8_t(address >> (24 - 8 * i));
-    identity[mm::LocalPort - mm::LocalParameter] = uint8_t(boundPort >> 8);
-    identity[mm::LocalPort - mm::LocalParameter + 1] = uint8_t(boundPort);
-    sim.setMemory(mm::LocalParameter, identity);
+    sim.setMemory(mm::LocalParameter, std::vector<uint8_t>(mm::LocalParameterSize, 0));
+    sim.setMemory(mm::LocalMac, sim.memory(mm::blockBase(0) + mm::Mac, 6));
+    sim.setMemory(mm::LocalIp, {uint8_t(address >> 24), uint8_t(address >> 16),
+                                uint8_t(address >> 8), uint8_t(address)});
+    sim.setMemory(mm::LocalPort, {uint8_t(boundPort >> 8), uint8_t(boundPort)});
     sim.setMemory(mm::ProtocolSelect, {0});
     sim.setMemory(mm::RtpProgram, std::vector<uint8_t>(kInitialRtpProgram,
                                                        kInitialRtpProgram + mm::RtpProgramSize));
