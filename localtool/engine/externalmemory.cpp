@@ -3,7 +3,6 @@
 #include "localtool/engine/devicestate.h"
 #include "localtool/engine/hostcommand.h"
 #include "localtool/engine/ksregisterproperty.h"
-#include "localtool/engine/polling.h"
 #include "platform/timing.h"
 
 #include <QDebug>
@@ -106,8 +105,8 @@ DriverResult driverSet(void* buf, DWORD size)
             qDebug("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
         return DriverResult::Unavailable;
     }
-    const HRESULT hr =
-        ksPropertySet->Set(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, buf, size, buf, size);
+    const HRESULT hr = ksPropertySet->Set(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM,
+                                          buf, size, buf, size);
     if (FAILED(hr)) {
         qDebug("Set KSPROPERTY_BDA_FLASH_PROGRAM error");
         return DriverResult::Failed;
@@ -170,18 +169,14 @@ int ExternalMemory::ks_i2c_write(uint8_t device, uint8_t reg, uint8_t count, con
 
 bool ExternalMemory::direct_wait_for_host_state(int level)
 {
-    return pollUntil(
-        kCardStatePolls, kCardStateSleep,
-        [&] { return int(ks_register_read(card_mailbox::Command) & 1) == level; },
-        [this] { return transfer_failed(); });
+    return poll_until(kCardStatePolls, kCardStateSleep,
+                      [&] { return int(ks_register_read(card_mailbox::Command) & 1) == level; });
 }
 
 bool ExternalMemory::direct_wait_for_host_done()
 {
-    return pollUntil(
-        kCardDonePolls, kCardDoneSleep,
-        [&] { return (ks_register_read(card_mailbox::Command) & 1) == 1; },
-        [this] { return transfer_failed(); });
+    return poll_until(kCardDonePolls, kCardDoneSleep,
+                      [&] { return (ks_register_read(card_mailbox::Command) & 1) == 1; });
 }
 
 void ExternalMemory::mailbox_write(int address, const uint8_t* data, uint8_t count)
@@ -205,13 +200,10 @@ void ExternalMemory::mailbox_read(int address, uint8_t* data, uint8_t count)
 void ExternalMemory::after_trigger()
 {
     uint8_t status = 0;
-    const bool done = pollUntil(
-        kBusStatusPolls, kBusStatusSleep,
-        [&] {
-            ks_i2c_read(usb_bridge::Device, usb_bridge::BusStatus, 1, &status);
-            return status == usb_bridge::BusDone;
-        },
-        [this] { return transfer_failed(); });
+    const bool done = poll_until(kBusStatusPolls, kBusStatusSleep, [&] {
+        ks_i2c_read(usb_bridge::Device, usb_bridge::BusStatus, 1, &status);
+        return status == usb_bridge::BusDone;
+    });
     if (!done)
         log_wait_failure("check i2c bus status time out!!!");
 }

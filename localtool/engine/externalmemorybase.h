@@ -13,6 +13,8 @@
 // Each single transfer takes the transport's lock for itself; the chunked transfer never holds
 // it across chunks.
 
+#include "localtool/engine/polling.h"
+
 #include <array>
 #include <cstdint>
 
@@ -57,6 +59,12 @@ protected:
     }
     // Sets the mark for a driver access or packet exchange that failed.
     void mark_device_unreachable() { failure = Failure::Unreachable; }
+    // The poll loop of every wait on this object's transport; it ends at once when a poll set
+    // the failure mark.
+    template <typename Matches> bool poll_until(int polls, DWORD sleepMs, Matches matches)
+    {
+        return pollUntil(polls, sleepMs, matches, [this] { return transfer_failed(); });
+    }
     // The log line of a wait that ran out; a wait that ended because the device did not answer
     // is not logged again, its access has logged the failure.
     void log_wait_failure(const char* line) const;

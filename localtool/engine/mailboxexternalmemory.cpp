@@ -1,7 +1,6 @@
 #include "localtool/engine/mailboxexternalmemory.h"
 
 #include "localtool/engine/hostcommand.h"
-#include "localtool/engine/polling.h"
 
 #include <QDebug>
 #include <cstring>
@@ -17,25 +16,19 @@ bool MailboxExternalMemory::wait_for_host_free()
 {
     // A lost status read keeps the last contents.
     uint8_t status[8] = {};
-    return pollUntil(
-        kFreePolls, kFreeSleep,
-        [&] {
-            mailbox_read(host_mailbox::Command, status, 1);
-            return (status[0] & host_mailbox::StatusBusy) == 0;
-        },
-        [this] { return transfer_failed(); });
+    return poll_until(kFreePolls, kFreeSleep, [&] {
+        mailbox_read(host_mailbox::Command, status, 1);
+        return (status[0] & host_mailbox::StatusBusy) == 0;
+    });
 }
 
 bool MailboxExternalMemory::wait_for_host_state(int level)
 {
     uint8_t status[8] = {};
-    return pollUntil(
-        kStatePolls, state_poll_sleep(),
-        [&] {
-            mailbox_read(host_mailbox::Command, status, 8);
-            return int(status[0] & host_mailbox::StatusDone) == level;
-        },
-        [this] { return transfer_failed(); });
+    return poll_until(kStatePolls, state_poll_sleep(), [&] {
+        mailbox_read(host_mailbox::Command, status, 8);
+        return int(status[0] & host_mailbox::StatusDone) == level;
+    });
 }
 
 bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const uint8_t* source,

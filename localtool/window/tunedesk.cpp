@@ -321,23 +321,15 @@ void Tunedesk::on_btn_Res_clicked()
 
 void Tunedesk::show_status(Msg* g)
 {
-    switch (encoderPage->showStatus(g, fontSize)) {
-    case ApplyOutcome::Succeeded:
-        encoderPage->beginDeviceWork();
-        readDeviceSettings();
-        encoderPage->reportUnreadSettings();
-        loadDefaultsPending = 0;
-        break;
-    case ApplyOutcome::Failed:
-        // The form shows what the device holds; the failure has been told already.
-        loadDefaultsPending = 0;
-        encoderPage->beginDeviceWork();
-        readDeviceSettings();
-        encoderPage->reportUnreadSettings(true);
-        break;
-    case ApplyOutcome::Pending:
-        break;
-    }
+    const ApplyOutcome outcome = encoderPage->showStatus(g, fontSize);
+    if (outcome == ApplyOutcome::Pending)
+        return;
+    // After a failed apply too the form shows what the device holds; that failure has been
+    // told already.
+    encoderPage->beginDeviceWork();
+    readDeviceSettings();
+    encoderPage->reportUnreadSettings(outcome == ApplyOutcome::Failed);
+    loadDefaultsPending = 0;
 }
 
 void Tunedesk::radioClick_C()

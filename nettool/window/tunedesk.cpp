@@ -376,8 +376,7 @@ void Tunedesk::applyIpSettings()
     putPort(Local_parameter + lp::Port, address[4]);
 
     if (confirmApply()) {
-        if (ipChangeState != IpChangePosted)
-            ipChangeStateBeforePost = ipChangeState;
+        ipChangeStateBeforePost = ipChangeState;
         ipChangeState = IpChangePosted;
         workerCommand.store(CmdIpSettings, std::memory_order_release);
     }
@@ -385,28 +384,24 @@ void Tunedesk::applyIpSettings()
 
 void Tunedesk::show_status(Msg* g)
 {
-    switch (encoderPage->showStatus(g, fontSize + kConfiguringFontOffset)) {
-    case ApplyOutcome::Succeeded:
-        readDeviceSettings();
-        encoderPage->reportUnreadSettings();
-        if (ipChangeState == IpChangePosted)
-            completeIpChange();
-        else
-            ipChangeState = IpChangeNone;
-        loadDefaultsPending = 0;
-        break;
-    case ApplyOutcome::Failed:
-        // The form shows what the encoder holds; the failure has been told already. New IP
-        // settings that did not all arrive are never made active by a reset pulse.
-        loadDefaultsPending = 0;
-        readDeviceSettings();
-        encoderPage->reportUnreadSettings(true);
+    const ApplyOutcome outcome = encoderPage->showStatus(g, fontSize + kConfiguringFontOffset);
+    if (outcome == ApplyOutcome::Pending)
+        return;
+    // After a failed apply too the form shows what the encoder holds; that failure has been
+    // told already.
+    const bool failed = outcome == ApplyOutcome::Failed;
+    readDeviceSettings();
+    encoderPage->reportUnreadSettings(failed);
+    if (failed) {
+        // New IP settings that did not all arrive are never made active by a reset pulse.
         if (ipChangeState == IpChangePosted)
             ipChangeState = ipChangeStateBeforePost;
-        break;
-    case ApplyOutcome::Pending:
-        break;
+    } else if (ipChangeState == IpChangePosted) {
+        completeIpChange();
+    } else {
+        ipChangeState = IpChangeNone;
     }
+    loadDefaultsPending = 0;
 }
 
 void Tunedesk::completeIpChange()
