@@ -1,7 +1,7 @@
 #pragma once
 // Discovery of network encoders: one 12-byte query to a multicast group, answered by each
 // encoder with a reply of up to 64 bytes that carries its model, address and control port.
-// Shared by the worker's scan and the simulated encoder.
+// Used by the worker's scan.
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // The network encoder's UDP register packets: every register access is one 64-byte request
-// answered by one reply of up to 64 bytes. Shared by the link and the simulated encoder.
+// answered by one reply of up to 64 bytes.
 
 #include <array>
 #include <cstdint>
