@@ -215,16 +215,11 @@ void NetEncoderSim::handleControl()
     if (receive(controlFd, NetRequest::Control, request) < 0)
         return;
     std::function<void(const NetRequest&)> hook;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        hook = requestHook;
-    }
-    if (hook)
-        hook(request);
     bool silent;
     bool fromSecond;
     {
         std::lock_guard<std::mutex> guard(lock);
+        hook = requestHook;
         silent = faults.count(NetFault::Silent) > 0;
         if (answersLeft == 0)
             silent = true;
@@ -232,6 +227,8 @@ void NetEncoderSim::handleControl()
             --answersLeft;
         fromSecond = faults.count(NetFault::ReplyFromSecondAddress) > 0;
     }
+    if (hook)
+        hook(request);
     // The module takes its new identity once the pulse has ended and its reply is out.
     bool move = false;
     if (request.reg() == net_encoder::ModuleReset && !request.isRead()) {

@@ -221,12 +221,8 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
         return mark_transfer_failed();
     }
     QMutexLocker lock(&ksPropertyLock);
-    if (transfer_failed())
+    if (!transfer_possible())
         return 0;
-    if (!ksPropertySet) {
-        mark_device_unreachable();
-        return 0;
-    }
     if (!direct_wait_for_host_state(1)) {
         log_wait_failure(texts.freeTimeout);
         return mark_transfer_failed();

@@ -1,7 +1,7 @@
 #pragma once
 // The local tool's host interface: the encoder's mailbox over the capture driver's register
 // property, as 32-bit registers on the built-in card (4710) or behind the USB box's I2C bridge
-// (2870). Stateless; the main dialog and the worker each own one.
+// (2870). The main dialog and the worker each own one, each with its own failure mark.
 
 #include "localtool/engine/mailboxexternalmemory.h"
 #include "platform/kspropertyset.h"

@@ -12,6 +12,17 @@ constexpr int kFreePolls = 1500;
 constexpr DWORD kFreeSleep = 2;
 } // namespace
 
+bool MailboxExternalMemory::transfer_possible()
+{
+    if (transfer_failed())
+        return false;
+    if (!transport_ready()) {
+        mark_device_unreachable();
+        return false;
+    }
+    return true;
+}
+
 bool MailboxExternalMemory::wait_for_host_free()
 {
     // A lost status read keeps the last contents.
@@ -39,12 +50,8 @@ bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const u
         return mark_transfer_failed();
     }
     QMutexLocker lock(&transfer_lock());
-    if (transfer_failed())
+    if (!transfer_possible())
         return false;
-    if (!transport_ready()) {
-        mark_device_unreachable();
-        return false;
-    }
     if (!wait_for_host_free()) {
         log_wait_failure(" wait for host free timeout!");
         return mark_transfer_failed();
@@ -84,12 +91,8 @@ bool MailboxExternalMemory::read_from_external_memory(int address, uint8_t lengt
     }
     std::memset(destination, 0xFF, length);
     QMutexLocker lock(&transfer_lock());
-    if (transfer_failed())
+    if (!transfer_possible())
         return false;
-    if (!transport_ready()) {
-        mark_device_unreachable();
-        return false;
-    }
     if (!wait_for_host_free())
         log_wait_failure(" wait for host free timeout! ");
     const auto command = host_command::make(HostRead, length, address).bytes();

@@ -1,7 +1,8 @@
 #pragma once
 // The network tool's host interface: the encoder's mailbox (command and status at 0x4000,
 // data at 0x4008, trigger at 0x4010) reached register by register over udp_link, one UDP
-// register packet per access. Stateless; the main dialog and the worker each own one.
+// register packet per access. The main dialog and the worker each own one, each with its own
+// failure mark.
 //
 // Every register access is made only while deviceType is 2870; the test is made before each
 // access, so with no encoder connected nothing is sent.

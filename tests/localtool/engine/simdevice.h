@@ -14,7 +14,7 @@ class SimDevice
 public:
     enum Kind { Card, Usb };
 
-    SimDevice(Kind kind, int input = 0)
+    SimDevice(Kind kind, int input = 0) : kind(kind)
     {
         IKsPropertySet* set =
             kind == Card ? hardware.createCardPropertySet(input) : hardware.createUsbPropertySet();
@@ -38,6 +38,20 @@ public:
 
     std::vector<std::string> accesses() const { return hardware.log.texts(); }
 
+    // One single transfer of 1 to 8 bytes through `mem` on this device's transport: 1 when it
+    // succeeded, 0 when not.
+    int singleRead(ExternalMemory& mem, int address, uint8_t* destination, uint8_t length) const
+    {
+        return kind == Card ? mem.direct_external_memory_rd(address, destination, length)
+                            : int(mem.read_from_external_memory(address, length, destination));
+    }
+    int singleWrite(ExternalMemory& mem, int address, const uint8_t* source, uint8_t length) const
+    {
+        return kind == Card ? mem.direct_external_memory_wt(address, source, length)
+                            : int(mem.write_to_external_memory(address, length, source));
+    }
+
+    const Kind kind;
     SimCaptureHardware hardware;
     SimEncoder* encoder;
 };

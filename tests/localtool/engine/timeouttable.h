@@ -65,19 +65,16 @@ inline void stall(SimEncoder& encoder, Stall stall)
     }
 }
 
-// The single transfers of the transport of `kind`; results as 1 or 0.
-inline int run(ExternalMemory& mem, SimDevice::Kind kind, Transfer transfer, uint8_t* destination)
+// The single transfers of the device's transport; results as 1 or 0.
+inline int run(ExternalMemory& mem, const SimDevice& dev, Transfer transfer, uint8_t* destination)
 {
     const uint8_t data[2] = {0x5A, 0xA5};
     const uint8_t on = 1;
-    const bool card = kind == SimDevice::Card;
     switch (transfer) {
     case Transfer::Read:
-        return card ? mem.direct_external_memory_rd(0x80, destination, 2)
-                    : int(mem.read_from_external_memory(0x80, 2, destination));
+        return dev.singleRead(mem, 0x80, destination, 2);
     case Transfer::Write:
-        return card ? mem.direct_external_memory_wt(0x80, data, 2)
-                    : int(mem.write_to_external_memory(0x80, 2, data));
+        return dev.singleWrite(mem, 0x80, data, 2);
     case Transfer::HostControl:
         return mem.write_host_control(0, &on, 1);
     }
@@ -113,7 +110,7 @@ inline void checkTimeoutRow(SimDevice::Kind kind)
     LogCapture capture;
     uint8_t out[3] = {0xEE, 0xEE, 0xEE};
     ExternalMemory mem;
-    QCOMPARE(timeout_table::run(mem, kind, transfer, out), result);
+    QCOMPARE(timeout_table::run(mem, dev, transfer, out), result);
     QCOMPARE(mem.transfer_failed(), marked);
 
     QStringList own = capture.lines();

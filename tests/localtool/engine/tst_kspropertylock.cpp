@@ -56,18 +56,6 @@ QString splitTransfer(const std::vector<DriverAccess>& accesses,
     return {};
 }
 
-// One single 2-byte read or write on the transport of `kind`; true when it succeeded.
-bool readTwo(SimDevice::Kind kind, ExternalMemory& mem, int address, uint8_t* out)
-{
-    return kind == SimDevice::Card ? mem.direct_external_memory_rd(address, out, 2) == 1
-                                   : mem.read_from_external_memory(address, 2, out);
-}
-bool writeTwo(SimDevice::Kind kind, ExternalMemory& mem, int address, const uint8_t* data)
-{
-    return kind == SimDevice::Card ? mem.direct_external_memory_wt(address, data, 2) == 1
-                                   : mem.write_to_external_memory(address, 2, data);
-}
-
 // The driver's Get and Set calls, QuerySupported left out.
 std::vector<DriverAccess> transfersOf(const DriverLog& log)
 {
@@ -130,8 +118,7 @@ void TestKsPropertyLock::transfersOfTwoThreadsDoNotInterleave()
     QFETCH(int, readAccesses);
     QFETCH(int, writeAccesses);
     constexpr int kTransfers = 40;
-    const auto transport = static_cast<SimDevice::Kind>(kind);
-    SimDevice dev(transport);
+    SimDevice dev(static_cast<SimDevice::Kind>(kind));
     // The GUI thread reads 0x100 on, the worker writes 0x200 on; each owns its ExternalMemory.
     for (int i = 0; i < kTransfers; ++i)
         dev.encoder->setMemory(0x100 + 2 * i, {uint8_t(i), uint8_t(0x80 | i)});
@@ -144,7 +131,7 @@ void TestKsPropertyLock::transfersOfTwoThreadsDoNotInterleave()
         ExternalMemory mem;
         for (int i = 0; i < kTransfers; ++i) {
             uint8_t out[2] = {};
-            if (!readTwo(transport, mem, 0x100 + 2 * i, out) || out[0] != uint8_t(i) ||
+            if (dev.singleRead(mem, 0x100 + 2 * i, out, 2) != 1 || out[0] != uint8_t(i) ||
                 out[1] != uint8_t(0x80 | i))
                 ++wrongReads;
         }
@@ -154,7 +141,7 @@ void TestKsPropertyLock::transfersOfTwoThreadsDoNotInterleave()
         ExternalMemory mem;
         for (int i = 0; i < kTransfers; ++i) {
             const uint8_t data[2] = {uint8_t(0x40 | i), uint8_t(0xC0 | i)};
-            if (!writeTwo(transport, mem, 0x200 + 2 * i, data))
+            if (dev.singleWrite(mem, 0x200 + 2 * i, data, 2) != 1)
                 ++failedWrites;
         }
     });
