@@ -33,17 +33,4 @@ inline constexpr int Data = 3;
 inline constexpr int MaxData = 8;
 } // namespace i2c_form
 
-inline uint32_t getLe32(const uint8_t* p)
-{
-    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline void putLe32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
 } // namespace driver_property

@@ -3,6 +3,7 @@
 #include "sim/cardregisters.h"
 #include "sim/encodermailbox.h"
 #include "sim/encodermemorymap.h"
+#include "sim/littleendian.h"
 
 #include <algorithm>
 
@@ -115,8 +116,8 @@ void SimEncoder::mailboxRead(int address, uint8_t* bytes, int count)
 void SimEncoder::cardRegisterWrite(uint32_t reg, uint32_t value)
 {
     std::lock_guard<std::mutex> guard(lock);
-    const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                          uint8_t(value >> 24)};
+    uint8_t b[4];
+    putLe32(b, value);
     switch (reg) {
     case card_registers::Command:
         std::copy(b, b + 4, command.begin());
@@ -140,17 +141,13 @@ void SimEncoder::cardRegisterWrite(uint32_t reg, uint32_t value)
 uint32_t SimEncoder::cardRegisterRead(uint32_t reg)
 {
     std::lock_guard<std::mutex> guard(lock);
-    auto word = [&](int at) {
-        return data[at] | (uint32_t(data[at + 1]) << 8) | (uint32_t(data[at + 2]) << 16) |
-               (uint32_t(data[at + 3]) << 24);
-    };
     switch (reg) {
     case card_registers::Command:
         return statusLocked();
     case card_registers::DataLow:
-        return word(0);
+        return getLe32(data.data());
     case card_registers::DataHigh:
-        return word(4);
+        return getLe32(data.data() + 4);
     default:
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "sim/simkspropertyset.h"
 
 #include "sim/driverproperty.h"
+#include "sim/littleendian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +10,6 @@ namespace
 {
 namespace register_form = driver_property::register_form;
 namespace i2c_form = driver_property::i2c_form;
-using driver_property::getLe32;
-using driver_property::putLe32;
 } // namespace
 
 SimKsPropertySet::SimKsPropertySet(Transport transport, SimEncoder& encoder, SimI2cBridge* bridge,

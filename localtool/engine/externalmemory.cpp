@@ -74,17 +74,26 @@ namespace
 
 enum class DriverResult { Unavailable, Failed, Done };
 
-// QuerySupported, then Get with `buf` as instance and property data. The support flags are
-// not examined. The caller holds ksPropertyLock.
-DriverResult driverGet(void* buf, DWORD size)
+// QuerySupported for `id` (the support flags are not examined): false, logged as `error` when
+// there is a property set, when the property cannot be used.
+bool propertySupported(DWORD id, const char* error)
 {
     DWORD support = 0;
-    if (!ksPropertySet || FAILED(ksPropertySet->QuerySupported(
-                              KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY, &support))) {
-        if (ksPropertySet)
-            qDebug("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");
+    if (ksPropertySet &&
+        SUCCEEDED(ksPropertySet->QuerySupported(KSPROPSETID_VekRegister, id, &support)))
+        return true;
+    if (ksPropertySet)
+        qDebug("%s", error);
+    return false;
+}
+
+// QuerySupported, then Get with `buf` as instance and property data. The caller holds
+// ksPropertyLock.
+DriverResult driverGet(void* buf, DWORD size)
+{
+    if (!propertySupported(KSPROPERTY_BDA_FLASH_VERIFY,
+                           "QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error"))
         return DriverResult::Unavailable;
-    }
     DWORD returned = 0;
     const HRESULT hr = ksPropertySet->Get(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_VERIFY, buf,
                                           size, buf, size, &returned);
@@ -98,13 +107,9 @@ DriverResult driverGet(void* buf, DWORD size)
 // QuerySupported, then Set. The caller holds ksPropertyLock.
 DriverResult driverSet(void* buf, DWORD size)
 {
-    DWORD support = 0;
-    if (!ksPropertySet || FAILED(ksPropertySet->QuerySupported(
-                              KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM, &support))) {
-        if (ksPropertySet)
-            qDebug("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
+    if (!propertySupported(KSPROPERTY_BDA_FLASH_PROGRAM,
+                           "QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error"))
         return DriverResult::Unavailable;
-    }
     const HRESULT hr = ksPropertySet->Set(KSPROPSETID_VekRegister, KSPROPERTY_BDA_FLASH_PROGRAM,
                                           buf, size, buf, size);
     if (FAILED(hr)) {
@@ -254,9 +259,8 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
         putLittleEndian32(result, ks_register_read(card_mailbox::DataLow));
         putLittleEndian32(result + 4, ks_register_read(card_mailbox::DataHigh));
         // Data registers that could not be read leave the destination as it was.
-        if (transfer_failed())
-            return 0;
-        std::memcpy(destination, result, length);
+        if (!transfer_failed())
+            std::memcpy(destination, result, length);
     }
     return transfer_failed() ? 0 : 1;
 }
