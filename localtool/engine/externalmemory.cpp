@@ -219,18 +219,18 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
     const CardTexts& texts = cardTexts(opcode);
     if (length == 0) {
         qDebug("%s", texts.lengthZero);
-        return mark_transfer_failed();
+        return mark_transfer_refused();
     }
     if (length > kMaxCommandData) {
         qDebug("%s", texts.lengthOver);
-        return mark_transfer_failed();
+        return mark_transfer_refused();
     }
     QMutexLocker lock(&ksPropertyLock);
     if (!transfer_possible())
         return 0;
     if (!direct_wait_for_host_state(1)) {
         log_wait_failure(texts.freeTimeout);
-        return mark_transfer_failed();
+        return mark_device_busy();
     }
     if (opcode != HostRead) {
         uint8_t padded[8] = {};
@@ -242,17 +242,17 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
     ks_register_write(card_mailbox::Command, command);
     if (texts.sleepAfterCommand)
         Sleep(1);
-    if (!direct_wait_for_host_state(0)) {
+    const bool active = direct_wait_for_host_state(0);
+    if (!active)
         log_wait_failure(texts.activeTimeout);
-        if (texts.activeTimeoutEnds) {
-            ks_register_write(card_mailbox::Trigger, command);
-            return mark_transfer_failed();
-        }
-    }
     ks_register_write(card_mailbox::Trigger, command);
+    if (opcode != HostRead)
+        note_command_triggered();
+    if (!active && texts.activeTimeoutEnds)
+        return mark_device_busy();
     if (!direct_wait_for_host_done()) {
         log_wait_failure(texts.doneTimeout);
-        return mark_transfer_failed();
+        return mark_device_busy();
     }
     if (opcode == HostRead) {
         uint8_t result[8];

@@ -5,9 +5,9 @@
 //
 // The only state is the failure mark. The first transfer that fails on the object sets it;
 // from then on every transfer of the object sends nothing, so that an apply or a read-back
-// that lost its device ends after one failure instead of waiting out every later command, and
-// no half-written block is ever committed. Whoever starts a piece of work (an apply, a
-// read-back, a connection) clears the mark first and looks at it at the end.
+// that lost its device, or found it busy, ends after one failure instead of waiting out every
+// later command, and no half-written block is ever committed. Whoever starts a piece of work
+// clears the mark first and looks at it at the end.
 //
 // Thread rule: each object is used by one thread (the dialog and the worker own one each).
 // Each single transfer takes the transport's lock for itself; the chunked transfer never holds
@@ -42,23 +42,37 @@ public:
     // One byte 0 at the input's commit address.
     void commit_encoder_settings();
 
-    // True once a transfer of this object failed since the mark was last cleared: a refused
-    // length, a free-wait or done-wait that ran out, a failed driver access or packet exchange.
+    // What ended the work since the mark was last cleared.
+    enum class Failure {
+        None,
+        Refused,     // a length that no single transfer takes; nothing of it was sent
+        Busy,        // a free-, active- or done-wait ran out: the device answered, but not ready
+        Unreachable, // a driver access or packet exchange failed: the device did not answer
+    };
+    Failure transfer_failure() const { return failure; }
+    // True once a transfer of this object failed since the mark was last cleared.
     bool transfer_failed() const { return failure != Failure::None; }
-    // True when the failure was a driver access or packet exchange: the device did not answer.
     bool device_unreachable() const { return failure == Failure::Unreachable; }
-    void clear_transfer_failure() { failure = Failure::None; }
+    // True once a write or host-control command was triggered since the mark was cleared, so
+    // that a failed apply can tell whether part of it may have reached the device.
+    bool command_triggered() const { return triggered; }
+    // Every piece of device work (an apply, a read-back, a connection, a reset pulse, a
+    // release) starts here: a mark left by earlier work never silences later work.
+    void clear_transfer_failure()
+    {
+        failure = Failure::None;
+        triggered = false;
+    }
 
 protected:
-    // Sets the mark; returns false, the result of a transfer that ends early.
-    bool mark_transfer_failed()
-    {
-        if (failure == Failure::None)
-            failure = Failure::Ended;
-        return false;
-    }
-    // Sets the mark for a driver access or packet exchange that failed.
+    // Each sets the mark, unless an earlier failure has set it, and returns false, the result
+    // of a transfer that ends early.
+    bool mark_transfer_refused() { return mark(Failure::Refused); }
+    bool mark_device_busy() { return mark(Failure::Busy); }
+    // A driver access or packet exchange that failed: the device did not answer, whatever
+    // ended the work before.
     void mark_device_unreachable() { failure = Failure::Unreachable; }
+    void note_command_triggered() { triggered = true; }
     // The poll loop of every wait on this object's transport; it ends at once when a poll set
     // the failure mark.
     template <typename Matches> bool poll_until(int polls, DWORD sleepMs, Matches matches)
@@ -75,6 +89,13 @@ protected:
     virtual bool single_write(int address, const uint8_t* source, uint8_t length) = 0;
 
 private:
-    enum class Failure { None, Ended, Unreachable };
+    bool mark(Failure kind)
+    {
+        if (failure == Failure::None)
+            failure = kind;
+        return false;
+    }
+
     Failure failure = Failure::None;
+    bool triggered = false;
 };

@@ -47,14 +47,14 @@ bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const u
 {
     if (length > kMaxCommandData) {
         qDebug(" write_to_external_memory parameter error! [num >8]");
-        return mark_transfer_failed();
+        return mark_transfer_refused();
     }
     QMutexLocker lock(&transfer_lock());
     if (!transfer_possible())
         return false;
     if (!wait_for_host_free()) {
         log_wait_failure(" wait for host free timeout!");
-        return mark_transfer_failed();
+        return mark_device_busy();
     }
     if (length > 0)
         mailbox_write(host_mailbox::Data, source, length);
@@ -63,10 +63,11 @@ bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const u
     if (!wait_for_host_state(0))
         log_wait_failure(" wait for host active timeout!");
     mailbox_write(host_mailbox::Trigger, &opcode, 1);
+    note_command_triggered();
     after_trigger();
     if (!wait_for_host_state(1)) {
         log_wait_failure("wait for host work done timeout!");
-        return mark_transfer_failed();
+        return mark_device_busy();
     }
     // An access that failed on the way (after the trigger, say) has set the mark.
     return !transfer_failed();
@@ -83,30 +84,34 @@ bool MailboxExternalMemory::read_from_external_memory(int address, uint8_t lengt
 {
     if (length == 0) {
         qDebug(" read_from_external_memory parameter error! [num == 0]");
-        return mark_transfer_failed();
+        return mark_transfer_refused();
     }
     if (length > kMaxCommandData) {
         qDebug(" read_from_external_memory parameter error! [num >8]");
-        return mark_transfer_failed();
+        return mark_transfer_refused();
     }
     std::memset(destination, 0xFF, length);
     QMutexLocker lock(&transfer_lock());
     if (!transfer_possible())
         return false;
-    if (!wait_for_host_free())
+    // Reads run on the GUI thread: a read ends at the first wait that runs out, and the mark
+    // keeps the rest of the read-back from waiting on the same busy device.
+    if (!wait_for_host_free()) {
         log_wait_failure(" wait for host free timeout! ");
+        return mark_device_busy();
+    }
     const auto command = host_command::make(HostRead, length, address).bytes();
     mailbox_write(host_mailbox::Command, command.data(), 4);
-    if (!wait_for_host_state(0))
+    if (!wait_for_host_state(0)) {
         log_wait_failure(" wait for host active timeout!");
+        return mark_device_busy();
+    }
     const uint8_t opcode = HostRead;
     mailbox_write(host_mailbox::Trigger, &opcode, 1);
-    const bool done = wait_for_host_state(1);
-    if (!done)
+    if (!wait_for_host_state(1)) {
         log_wait_failure("wait for host work done timeout!");
+        return mark_device_busy();
+    }
     mailbox_read(host_mailbox::Data, destination, length);
-    // The data read follows a done-wait that ran out, but the bytes may be stale.
-    if (!done)
-        mark_transfer_failed();
-    return true;
+    return !transfer_failed();
 }

@@ -21,7 +21,8 @@ public:
 
     // One read of 1 to 8 bytes; the destination is pre-filled with 0xFF, so bytes that the
     // data phase does not fill read as 0xFF. False for a refused length, no transport or a
-    // failure mark already set (then nothing is sent). A done-wait that ran out sets the mark.
+    // failure mark already set (then nothing is sent), and when a wait ran out: the read ends
+    // there, without its data phase, and sets the mark.
     bool read_from_external_memory(int address, uint8_t length, uint8_t* destination);
     // One write of 0 to 8 bytes; true when the encoder reported the command done. A write that
     // ends early sets the failure mark; with the mark set it sends nothing.

@@ -11,10 +11,18 @@ enum MsgCode : uint8_t {
     MsgSuccess = 4,     // the settings were applied
 };
 
+// What a failed apply knows, the value of its MsgFailed record.
+enum ApplyFailure : int32_t {
+    ApplyNoAnswer = 1,   // an exchange failed: what was sent may or may not have arrived
+    ApplyBusy = 2,       // the device stayed busy before any command was triggered
+    ApplyBusyPartly = 3, // it stayed busy after some commands had been triggered
+    ApplyRefused = 4,    // the tool refused a transfer's length; earlier ones went through
+};
+
 struct Msg {
     uint8_t kind;  // always 1
     uint8_t code;  // MsgCode
-    int32_t value; // always 0
+    int32_t value; // 0; an ApplyFailure with MsgFailed
 };
 static_assert(sizeof(Msg) == 8, "Msg is an 8-byte record");
 

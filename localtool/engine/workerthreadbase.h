@@ -39,15 +39,21 @@ protected:
 
     // MsgConfiguring, and a fresh failure mark on the worker's transport for the apply.
     void beginApply();
-    // MsgDone, a millisecond's pause, then MsgSuccess, or MsgFailed when a transfer of the
-    // apply failed.
+    // MsgDone, a millisecond's pause, then MsgSuccess, or MsgFailed with what is known of the
+    // failure when a transfer of the apply failed.
     void endApply();
 
 private:
-    // One record per code. They never change and live as long as the worker object, so a
-    // queued delivery always shows the code that was sent, even after run has ended.
+    // The MsgFailed record for the failure that ended the apply.
+    Msg* failureRecord();
+
+    // One record per code and failure. They never change and live as long as the worker object, so
+    // a queued delivery always shows the code that was sent, even after run has ended.
     Msg msgConfiguring{1, MsgConfiguring, 0};
     Msg msgDone{1, MsgDone, 0};
-    Msg msgFailed{1, MsgFailed, 0};
+    Msg msgNoAnswer{1, MsgFailed, ApplyNoAnswer};
+    Msg msgBusy{1, MsgFailed, ApplyBusy};
+    Msg msgBusyPartly{1, MsgFailed, ApplyBusyPartly};
+    Msg msgRefused{1, MsgFailed, ApplyRefused};
     Msg msgSuccess{1, MsgSuccess, 0};
 };

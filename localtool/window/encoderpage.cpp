@@ -42,6 +42,32 @@ int32_t number(const QLineEdit* edit)
     return edit->text().toInt(nullptr, 10);
 }
 
+const char* applyFailureText(int32_t failure)
+{
+    switch (failure) {
+    case ApplyBusy:
+        return EncoderPageText::kApplyBusy;
+    case ApplyBusyPartly:
+        return EncoderPageText::kApplyBusyPartly;
+    case ApplyRefused:
+        return EncoderPageText::kApplyRefused;
+    default:
+        return EncoderPageText::kApplyNoAnswer;
+    }
+}
+
+const char* readFailureText(ExternalMemoryBase::Failure failure)
+{
+    switch (failure) {
+    case ExternalMemoryBase::Failure::Busy:
+        return EncoderPageText::kReadBusy;
+    case ExternalMemoryBase::Failure::Refused:
+        return EncoderPageText::kReadRefused;
+    default:
+        return EncoderPageText::kReadNoAnswer;
+    }
+}
+
 int shownFrameRate(uint8_t rate)
 {
     if (rate >= 57 && rate <= 60)
@@ -295,7 +321,7 @@ bool EncoderPage::loadDefaults(bool deviceOpen, bool takeAudio,
     if (refuses(deviceOpen, EncoderPageText::kBusyDefaults))
         return false;
     // The default program name is made from the MAC: one that could not be read is no name.
-    beginDeviceWork();
+    beginReadBack();
     const std::array<uint8_t, 6> mac = readMac();
     if (reportUnreadSettings())
         return false;
@@ -338,7 +364,7 @@ ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
                    ? ApplyOutcome::Succeeded
                    : ApplyOutcome::Pending;
     case MsgFailed:
-        QMessageBox::warning(dialog, tr("warn"), tr(EncoderPageText::kApplyFailed));
+        QMessageBox::warning(dialog, tr("warn"), tr(applyFailureText(g->value)));
         return ApplyOutcome::Failed;
     default:
         return ApplyOutcome::Pending;
@@ -350,11 +376,24 @@ void EncoderPage::beginDeviceWork()
     memory.clear_transfer_failure();
 }
 
+void EncoderPage::beginReadBack()
+{
+    beginDeviceWork();
+    formBefore.take(dialog);
+    stateBefore = {encoderSettings.mode.load(), encoderSettings.preset.load(), noInputSource,
+                   readRateIndex};
+}
+
 bool EncoderPage::reportUnreadSettings(bool quiet)
 {
     if (!memory.transfer_failed())
         return false;
+    formBefore.restore();
+    encoderSettings.mode = stateBefore.mode;
+    encoderSettings.preset = stateBefore.preset;
+    noInputSource = stateBefore.noInputSource;
+    readRateIndex = stateBefore.readRateIndex;
     if (!quiet)
-        QMessageBox::warning(dialog, tr("warn"), tr(EncoderPageText::kReadFailed));
+        QMessageBox::warning(dialog, tr("warn"), tr(readFailureText(memory.transfer_failure())));
     return true;
 }

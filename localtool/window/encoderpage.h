@@ -14,11 +14,14 @@
 //   - show_status(Msg* g): by encoderPage->showStatus(g, configuringFontPoints): after
 //     Succeeded read everything back, ..., loadDefaultsPending = 0; after Failed clear
 //     loadDefaultsPending and read everything back;
-//   - every read-back and every opening of a device starts with beginDeviceWork and ends with
-//     reportUnreadSettings, which warns once when the device did not answer.
+//   - every read-back and every opening of a device starts with beginReadBack and ends with
+//     reportUnreadSettings, which puts the form back as it was and warns once when a transfer
+//     failed; other work on the device (a release, say) starts with beginDeviceWork.
 //
 // GUI thread only. The reads go through the dialog's own transport (ExternalMemoryBase) and
 // take its lock per transfer; they run while the worker is idle.
+
+#include "localtool/window/formsnapshot.h"
 
 #include <QString>
 
@@ -102,15 +105,24 @@ inline constexpr char kLoadDefaults[] = "Load Defaults?                         
 inline constexpr char kConfiguring[] = "Device is configuring,please wait..";
 inline constexpr char kSuccess[] = "Success                                    ";
 inline constexpr char kNoInputSource[] = "No input source";
-inline constexpr char kApplyFailed[] = "Device did not respond; the settings were not applied.";
-inline constexpr char kReadFailed[] = "Device did not respond; the settings could not be read.";
+// An apply that failed, by what is known of its end (ApplyFailure).
+inline constexpr char kApplyNoAnswer[] =
+    "Device did not respond; the settings may not have been applied.";
+inline constexpr char kApplyBusy[] = "Device is busy; the settings were not applied.";
+inline constexpr char kApplyBusyPartly[] =
+    "Device is busy; the settings may have been partly applied.";
+inline constexpr char kApplyRefused[] = "The settings may have been partly applied.";
+// A read-back or opening that failed; the form keeps what it showed.
+inline constexpr char kReadNoAnswer[] = "Device did not respond; the settings could not be read.";
+inline constexpr char kReadBusy[] = "Device is busy; the settings could not be read.";
+inline constexpr char kReadRefused[] = "The settings could not be read.";
 } // namespace EncoderPageText
 
 // How the worker's status ended an apply, once its box was acknowledged.
 enum class ApplyOutcome {
     Pending,   // no end yet (or a code without one)
     Succeeded, // "Success" acknowledged with Ok
-    Failed,    // the device did not respond; its warning was acknowledged
+    Failed,    // a transfer failed; its warning was acknowledged
 };
 
 class EncoderPage
@@ -147,14 +159,19 @@ public:
 
     // The worker's status: MsgConfiguring runs the modal configuring box (font "Microsoft
     // Yahei" at `configuringFontPoints`, the inherited font when 0) until MsgDone removes it;
-    // MsgSuccess shows "Success", MsgFailed a warning. The result says how the apply ended.
+    // MsgSuccess shows "Success", MsgFailed a warning that says what is known of the failure.
+    // The result says how the apply ended.
     ApplyOutcome showStatus(const Msg* g, int configuringFontPoints);
 
-    // Starts a piece of the dialog's own work on the device (opening or connecting it, a
-    // read-back): clears the failure mark of the dialog's transport.
+    // Starts a piece of the dialog's own work on the device: clears the failure mark of the
+    // dialog's transport.
     void beginDeviceWork();
-    // Ends it: true when a transfer failed, the rest having sent nothing; unless `quiet`, the
-    // user is then told once.
+    // Starts a read-back or the opening of a device: beginDeviceWork, and the form and the
+    // page's read state are recorded.
+    void beginReadBack();
+    // Ends it: true when a transfer failed, the rest having sent nothing. The form and the
+    // page's read state are then put back as beginReadBack found them and, unless `quiet`, the
+    // user is told once.
     bool reportUnreadSettings(bool quiet = false);
 
     // Form values as an apply takes them.
@@ -177,4 +194,14 @@ private:
     // The sampling-rate index last read from the device; an Apply writes it back when the
     // rate list has no item at that index.
     uint8_t readRateIndex = 0;
+
+    // What beginReadBack found, besides the form.
+    struct ReadState {
+        uint8_t mode = 0;
+        uint8_t preset = 0;
+        int32_t noInputSource = 0;
+        uint8_t readRateIndex = 0;
+    };
+    FormSnapshot formBefore;
+    ReadState stateBefore;
 };

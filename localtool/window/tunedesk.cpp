@@ -251,8 +251,8 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     }
 
     // The claim and the read-back are one piece of work: when the input does not answer the
-    // claim, the read-back sends nothing and the user is told once.
-    encoderPage->beginDeviceWork();
+    // claim, the read-back sends nothing, the form stays as it was and the user is told once.
+    encoderPage->beginReadBack();
     const uint8_t claim = 1;
     externalMemory.write_host_control(kHostControlAddress, &claim, 1);
     readDeviceSettings();
@@ -326,7 +326,7 @@ void Tunedesk::show_status(Msg* g)
         return;
     // After a failed apply too the form shows what the device holds; that failure has been
     // told already.
-    encoderPage->beginDeviceWork();
+    encoderPage->beginReadBack();
     readDeviceSettings();
     encoderPage->reportUnreadSettings(outcome == ApplyOutcome::Failed);
     loadDefaultsPending = 0;

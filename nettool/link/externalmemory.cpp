@@ -108,8 +108,6 @@ int ExternalMemory::udp_check_i2c_bus()
 {
     if (!connected())
         return -1;
-    // The bus check starts a read-back afresh.
-    clear_transfer_failure();
     QMutexLocker lock(&udpLinkLock);
     return bus_is_idle() ? 0 : -1;
 }

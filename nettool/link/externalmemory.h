@@ -27,7 +27,8 @@ public:
     void udp_REG64_wt(int address, uint8_t length, const uint8_t* data);
 
     // 0 when the encoder's I2C bus is idle; -1 when it is busy, did not answer (the failure
-    // mark is then set) or no encoder is connected. Clears the failure mark first.
+    // mark is then set), an earlier failure is marked (nothing is sent) or no encoder is
+    // connected.
     int udp_check_i2c_bus();
 
     // One host-control command: 1 done, 0 ended early (or no encoder connected).
@@ -35,7 +36,8 @@ public:
 
     // One byte 0 at the stream commit address; always 0.
     int commit_stream_settings();
-    // Pulses the network-module reset: 0xFF, 100 ms, then 0x00.
+    // Pulses the network-module reset: 0xFF, 100 ms, then 0x00. Like every access it sends
+    // nothing while the failure mark is set, so its caller clears the mark first.
     void reset_net_module();
 
 protected:

@@ -208,7 +208,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
 
     // The claim and the read-back are one piece of work. An encoder that does not answer the
     // claim is not read; it stays connected, so that a click on its item tries again.
-    encoderPage->beginDeviceWork();
+    encoderPage->beginReadBack();
     writeHostControl(1); // claims the encoder
     if (!externalMemory.transfer_failed())
         readDeviceSettings();
@@ -390,6 +390,7 @@ void Tunedesk::show_status(Msg* g)
     // After a failed apply too the form shows what the encoder holds; that failure has been
     // told already.
     const bool failed = outcome == ApplyOutcome::Failed;
+    encoderPage->beginReadBack();
     readDeviceSettings();
     encoderPage->reportUnreadSettings(failed);
     if (failed) {
@@ -406,9 +407,11 @@ void Tunedesk::show_status(Msg* g)
 
 void Tunedesk::completeIpChange()
 {
+    // The pulse is work of its own: whatever the read-back left in the mark, it is sent.
+    encoderPage->beginDeviceWork();
     externalMemory.reset_net_module();
-    // The read-back has just shown what the encoder stored (or, with its bus busy, the text
-    // the user applied).
+    // The read-back has just shown what the encoder stored or, when it could not read it, the
+    // form kept the text that the user applied.
     const QString text = ui->lin_Ip->text();
     const QString ip = text.section(':', 0, 0).trimmed();
     const int port = text.section(':', 1, 1).trimmed().toInt(nullptr, 10);

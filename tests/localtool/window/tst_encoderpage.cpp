@@ -12,6 +12,7 @@
 #include "sim/encodermemorymap.h"
 #include "tests/localtool/engine/simdevice.h"
 #include "tests/localtool/window/boxanswerer.h"
+#include "tests/localtool/window/formfields.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 #include "ui_tunedesk.h"
@@ -31,7 +32,15 @@ QString boxText(const char* text)
 {
     return QString::fromLatin1(text);
 }
+
+int driverAccesses(const SimDevice& device)
+{
+    return int(device.hardware.log.accesses().size());
+}
 } // namespace
+
+Q_DECLARE_METATYPE(SimDevice::Kind)
+Q_DECLARE_METATYPE(SimFault)
 
 class TestEncoderPage : public QObject
 {
@@ -53,7 +62,9 @@ private slots:
     void audioParameter();
     void audioRatesFollowInput();
     void unlistedRateIsAppliedAsRead();
-    void failedReadBack();
+    void failedReadBackKeepsTheForm_data();
+    void failedReadBackKeepsTheForm();
+    void markIsReportedOnceAndCleared();
 
     void applyTakesForm();
     void applyAnsweredNoPostsNothing();
@@ -68,11 +79,26 @@ private slots:
     void statusOtherCodesOnlyLog();
     void statusConfiguringBoxUntilDone();
     void statusSuccessAcknowledged();
+    void statusFailedWarns_data();
     void statusFailedWarns();
     void statusDoneThenSuccessLeavesOnlySuccess();
 
 private:
     void open(SimDevice::Kind kind, int input);
+    // What the user typed: values that no device below holds.
+    void typeUserValues();
+    // A device whose every field differs from typeUserValues.
+    void storeDeviceValues();
+    // The whole read-back of a USB box's page, as a dialog runs it.
+    bool readBack()
+    {
+        page->beginReadBack();
+        page->readInputFormat();
+        page->readMac();
+        page->readEncoderSettings();
+        page->readAudioParameter();
+        return page->reportUnreadSettings(true);
+    }
     void setBlock(int offset, const Bytes& bytes)
     {
         device->encoder->setMemory(mm::blockBase(channel) + offset, bytes);
@@ -336,26 +362,155 @@ void TestEncoderPage::unlistedRateIsAppliedAsRead()
     QCOMPARE(int(encoderSettings.audioRateIndex), 1);
 }
 
-void TestEncoderPage::failedReadBack()
+void TestEncoderPage::typeUserValues()
 {
-    // The USB box stops answering: the first read fails, the rest send nothing and show the
-    // 0xFF fill; the warning comes once.
+    ui->lin_InFmt->setText("1280*720p  60HZ");
+    page->noInputSource = 0;
+    ui->rad_Man->setChecked(true);
+    ui->sta_Mode->setCurrentIndex(1);
+    ui->rad_Exc->setChecked(true);
+    encoderSettings.mode = ModePreset;
+    encoderSettings.preset = 3;
+    ui->lin_Wid->setText("640");
+    ui->lin_Hig->setText("360");
+    ui->lin_AvBitRte->setText("900");
+    ui->lin_Enco->setText("25");
+    ui->com_Hprofile->setCurrentIndex(1);
+    ui->com_Hlevel->setCurrentIndex(5);
+    ui->che_Mute->setChecked(true);
+    ui->lin_PgmNa->setText("typed");
+    ui->lin_PgmNo->setText("9");
+    ui->lin_Pmt->setText("500");
+    ui->lin_Pcr->setText("501");
+    ui->lin_Vpid->setText("502");
+    ui->lin_Apid->setText("503");
+    ui->com_Aout->setCurrentIndex(1); // line in: three rates
+    ui->com_AFre->setCurrentIndex(2);
+}
+
+void TestEncoderPage::storeDeviceValues()
+{
+    device->encoder->setMemory(mm::inputStatus(channel), Bytes(8, 0)); // no source
+    setBlock(mm::AutoFlag, {0, 0});
+    setBlock(mm::AdvancedMarker, {0x00, mm::AdvancedMarkerByte});
+    const int values[11] = {297, 1920, 1080, 0, 0, 6000, 0, 0, 0, 120, 1};
+    for (int i = 0; i < 11; ++i)
+        setBlock(mm::RegisterTable + 4 * i + 2, {uint8_t(values[i] >> 8), uint8_t(values[i])});
+    setBlock(mm::ProgramNameMarker, {mm::NameStored, 6});
+    setBlock(mm::ProgramName, {'D', 'E', 'V', 'I', 'C', 'E'});
+    setBlock(mm::Mute, {0});
+    setBlock(mm::ProgramNumber, {77});
+    setBlock(mm::Pids, {0x01, 0x00, 0x01, 0x01, 0x01, 0x02, 0x01, 0x03});
+    device->encoder->setMemory(mm::AudioParameter, {0, 1});
+}
+
+void TestEncoderPage::failedReadBackKeepsTheForm_data()
+{
+    QTest::addColumn<SimDevice::Kind>("kind");
+    QTest::addColumn<SimFault>("fault");
+    // Driver accesses that succeed before the fault; -1: all but the read-back's last driver
+    // call (its QuerySupported and Get).
+    QTest::addColumn<int>("answered");
+    // Every driver access, QuerySupported included: after the failed one nothing follows.
+    QTest::addColumn<int>("accesses");
+    QTest::addColumn<QString>("warning");
+    const QString noAnswer = boxText(EncoderPageText::kReadNoAnswer);
+    const QString busy = boxText(EncoderPageText::kReadBusy);
+    QTest::newRow("card silent") << SimDevice::Card << SimFault::QuerySupportedFails << 0 << 1
+                                 << noAnswer;
+    QTest::newRow("USB box silent")
+        << SimDevice::Usb << SimFault::QuerySupportedFails << 0 << 1 << noAnswer;
+    QTest::newRow("USB box refuses writes")
+        << SimDevice::Usb << SimFault::SetFails << 0 << 2 << noAnswer;
+    QTest::newRow("card falls silent mid-way")
+        << SimDevice::Card << SimFault::QuerySupportedFails << 60 << 61 << noAnswer;
+    QTest::newRow("USB box falls silent mid-way")
+        << SimDevice::Usb << SimFault::QuerySupportedFails << 200 << 201 << noAnswer;
+    QTest::newRow("USB box falls silent at the last access")
+        << SimDevice::Usb << SimFault::QuerySupportedFails << -1 << -1 << noAnswer;
+    // One free-wait runs out (its polls, each a read of the status) and the rest sends nothing.
+    QTest::newRow("card busy") << SimDevice::Card << SimFault::StatusStuckActive << 0 << 4000 * 2
+                               << busy;
+    QTest::newRow("USB box busy") << SimDevice::Usb << SimFault::HostBusy << 0 << 1500 * 6 << busy;
+}
+
+void TestEncoderPage::failedReadBackKeepsTheForm()
+{
+    QFETCH(SimDevice::Kind, kind);
+    QFETCH(SimFault, fault);
+    QFETCH(int, answered);
+    QFETCH(int, accesses);
+    QFETCH(QString, warning);
+    open(kind, 0);
+    storeDeviceValues();
+
+    // While the device answers, every field takes what it holds.
+    typeUserValues();
+    const QStringList typed = formFields(host.get());
+    QVERIFY(!readBack());
+    QCOMPARE(ui->lin_InFmt->text(), boxText(EncoderPageText::kNoInputSource));
+    const QStringList read = formFields(host.get());
+    const QStringList pageFields = {"lin_InFmt",    "rad_Man",    "rad_Adv",      "sta_Mode",
+                                    "lin_Wid",      "lin_Hig",    "lin_AvBitRte", "lin_Enco",
+                                    "com_Hprofile", "com_Hlevel", "che_Mute",     "lin_PgmNa",
+                                    "lin_PgmNo",    "lin_Pmt",    "lin_Pcr",      "lin_Vpid",
+                                    "lin_Apid",     "com_Aout",   "com_AFre"};
+    for (const QString& field : typed)
+        if (pageFields.contains(field.section(' ', 0, 0)))
+            QVERIFY2(!read.contains(field), qPrintable(field));
+    const int whole = driverAccesses(*device);
+    if (answered < 0) {
+        answered = whole - 2;
+        accesses = whole - 1;
+    }
+    QVERIFY(answered < whole);
+
+    typeUserValues();
+    device->hardware.log.clear();
+    int seen = 0;
+    device->hardware.log.setObserver([&](const DriverAccess&) {
+        if (++seen == answered)
+            device->encoder->setFault(fault);
+    });
+    if (answered == 0)
+        device->encoder->setFault(fault);
+    BoxAnswerer answers;
+    answers.expect("warn", warning, QMessageBox::Ok);
+    page->beginReadBack();
+    page->readInputFormat();
+    page->readMac();
+    page->readEncoderSettings();
+    page->readAudioParameter();
+    QVERIFY(page->reportUnreadSettings());
+    device->hardware.log.setObserver({});
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(driverAccesses(*device), accesses);
+
+    // The form shows what the user typed, and an Apply would take it.
+    QCOMPARE(formFields(host.get()), typed);
+    QCOMPARE(int(encoderSettings.mode), int(ModePreset));
+    QCOMPARE(int(encoderSettings.preset), 3);
+    QCOMPARE(page->noInputSource, 0);
+    page->takeSettingsFromForm(true);
+    QCOMPARE(encoderSettings.pmtPid, 500);
+    QCOMPARE(QByteArray(encoderSettings.programName), QByteArray("typed"));
+    QCOMPARE(int(encoderSettings.audioRateIndex), 2);
+}
+
+void TestEncoderPage::markIsReportedOnceAndCleared()
+{
     open(SimDevice::Usb, 0);
     device->encoder->setFault(SimFault::QuerySupportedFails);
-    ui->lin_Pmt->setText("1");
-    page->beginDeviceWork();
-    page->readInputFormat();
-    page->readEncoderSettings();
-    QCOMPARE(device->hardware.log.transfers(), 0);
-    QCOMPARE(device->accesses().size(), size_t(0));
-    QCOMPARE(ui->lin_Pmt->text(), QString("65535"));
     BoxAnswerer answers;
-    answers.expect("warn", boxText(EncoderPageText::kReadFailed), QMessageBox::Ok);
+    answers.expect("warn", boxText(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
+    page->beginReadBack();
+    page->readPids();
     QVERIFY(page->reportUnreadSettings());
     QCOMPARE(answers.pending(), 0);
     // Quietly, when the user has been told already; and nothing once the mark is cleared.
     QVERIFY(page->reportUnreadSettings(true));
-    page->beginDeviceWork();
+    page->beginReadBack();
     QVERIFY(!page->reportUnreadSettings());
     QCOMPARE(answers.unexpected, QStringList());
 }
@@ -538,10 +693,12 @@ void TestEncoderPage::loadDefaultsWithoutMacPostsNothing()
     device->encoder->setFault(SimFault::QuerySupportedFails);
     encoderSettings.programNumber = 42;
     BoxAnswerer answers;
-    answers.expect("warn", boxText(EncoderPageText::kReadFailed), QMessageBox::Ok);
+    answers.expect("warn", boxText(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
     QVERIFY(!page->loadDefaults(true, true, {}));
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
+    // The MAC's first access failed; nothing followed it.
+    QCOMPARE(driverAccesses(*device), 1);
     QCOMPARE(encoderSettings.programNumber, 42);
     QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
     QCOMPARE(workerCommand.load(), uint8_t(CmdIdle));
@@ -591,11 +748,26 @@ void TestEncoderPage::statusSuccessAcknowledged()
     QCOMPARE(answers.unexpected, QStringList());
 }
 
+void TestEncoderPage::statusFailedWarns_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no answer") << int(ApplyNoAnswer)
+                               << "Device did not respond; the settings may not have been applied.";
+    QTest::newRow("busy") << int(ApplyBusy) << "Device is busy; the settings were not applied.";
+    QTest::newRow("busy after some writes")
+        << int(ApplyBusyPartly) << "Device is busy; the settings may have been partly applied.";
+    QTest::newRow("refused length")
+        << int(ApplyRefused) << "The settings may have been partly applied.";
+}
+
 void TestEncoderPage::statusFailedWarns()
 {
-    const Msg failed{1, MsgFailed, 0};
+    QFETCH(int, failure);
+    QFETCH(QString, text);
+    const Msg failed{1, MsgFailed, failure};
     BoxAnswerer answers;
-    answers.expect("warn", boxText(EncoderPageText::kApplyFailed), QMessageBox::Ok);
+    answers.expect("warn", text, QMessageBox::Ok);
     QVERIFY(page->showStatus(&failed, 0) == ApplyOutcome::Failed);
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());

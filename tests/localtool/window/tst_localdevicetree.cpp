@@ -17,6 +17,7 @@
 #include "sim/simdeviceset.h"
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/localtool/window/formcheck.h"
+#include "tests/localtool/window/formfields.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 
@@ -78,6 +79,7 @@ private slots:
     void loadDefaultsCycle();
     void refusedApplyWarnsAndReadsBack();
     void openingASilentInputWarnsOnce();
+    void failedApplyOnAFailingDeviceKeepsTheForm();
 
 private:
     void makeDialog();
@@ -428,13 +430,20 @@ void TestLocalDeviceTree::refusedApplyWarnsAndReadsBack()
 
     // Once the MAC has been read, the driver takes no further write.
     BoxAnswerer answers;
-    answers.expect("question", EncoderPageText::kLoadDefaults, QMessageBox::Yes,
-                   [this] { hardware->card.setFault(SimFault::SetFails); });
+    answers.expect("question", EncoderPageText::kLoadDefaults, QMessageBox::Yes, [this] {
+        hardware->card.setFault(SimFault::SetFails);
+        hardware->log.clear();
+    });
     // The driver takes writes again before the read-back that follows the warning.
-    answers.expect("warn", EncoderPageText::kApplyFailed, QMessageBox::Ok,
-                   [this] { hardware->card.setFault(SimFault::SetFails, false); });
+    size_t applyAccesses = 0;
+    answers.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok, [&] {
+        applyAccesses = hardware->log.accesses().size();
+        hardware->card.setFault(SimFault::SetFails, false);
+    });
     QTest::mouseClick(child<QPushButton>("btn_Res"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
+    // The free-wait's status read, then the first data register's Set, refused: nothing more.
+    QCOMPARE(applyAccesses, size_t(4));
     QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
     // The form shows what the input holds, not the defaults; no commit reached it.
     QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lin_Pcr")->text(), QString("257"), kTestWaitMs);
@@ -447,15 +456,46 @@ void TestLocalDeviceTree::openingASilentInputWarnsOnce()
     devices->addDefaultDevices();
     makeDialog();
     hardware->usbBox.setFault(SimFault::QuerySupportedFails);
+    hardware->log.clear();
     child<QLineEdit>("lin_Pmt")->setText("1");
+    const QStringList before = formFields(dialog.get());
     BoxAnswerer answers;
-    answers.expect("warn", EncoderPageText::kReadFailed, QMessageBox::Ok);
+    answers.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     click(input(1, 0));
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
-    // Nothing got through after the claim; the fields show the reads' fill.
-    QCOMPARE(hardware->log.transfers(), 0);
-    QCOMPARE(child<QLineEdit>("lin_Pmt")->text(), QString("65535"));
+    // The claim's first driver call failed and nothing followed it; no field changed.
+    QCOMPARE(hardware->log.accesses().size(), size_t(1));
+    QCOMPARE(formFields(dialog.get()), before);
+}
+
+void TestLocalDeviceTree::failedApplyOnAFailingDeviceKeepsTheForm()
+{
+    devices->addDefaultDevices();
+    hardware->usbBox.setMemory(mm::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
+    makeDialog();
+    click(input(1, 0));
+    child<QLineEdit>("lin_PgmNa")->setText("typed");
+    child<QLineEdit>("lin_Pcr")->setText("501");
+    child<QComboBox>("com_Aout")->setCurrentIndex(1);
+    child<QComboBox>("com_AFre")->setCurrentIndex(2);
+    const QStringList typed = formFields(dialog.get());
+
+    // The box stops answering at the Apply and stays so for the quiet read-back after it.
+    BoxAnswerer answers;
+    answers.expect("question", EncoderPageText::kApply, QMessageBox::Yes,
+                   [this] { hardware->usbBox.setFault(SimFault::QuerySupportedFails); });
+    answers.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok,
+                   [this] { hardware->log.clear(); });
+    QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(hardware->log.accesses().size(), size_t(1));
+    // Neither "No input source" nor zeros: the form shows what the user typed, the MAC what
+    // the box sent when it was opened, and the next Apply would take them.
+    QCOMPARE(formFields(dialog.get()), typed);
+    QCOMPARE(child<QLineEdit>("lin_Sn")->text(), QString("MAC:00:22:ab:01:02:03"));
 }
 
 QTEST_MAIN(TestLocalDeviceTree)

@@ -2,8 +2,10 @@
 // encoder is connected, "Apply" and "Load Defaults" to the encoder with their refusals, and the
 // streaming default that Load Defaults writes before the encoder commit.
 
+#include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
 #include "tests/localtool/window/boxanswerer.h"
+#include "tests/localtool/window/formfields.h"
 #include "tests/nettool/window/netdialogharness.h"
 
 #include <QCheckBox>
@@ -32,6 +34,10 @@ private slots:
     void loadDefaultsTurnsStreamOff();
     void encoderFallingSilentFailsTheApply();
     void silentEncoderIsWarnedOnceAndStaysConnected();
+    void failedReadBackKeepsTheForm_data();
+    void failedReadBackKeepsTheForm();
+    void busyEncoderIsConnectedAfterOneWait();
+    void busyEncoderCostsOneWaitPerPieceOfWork();
 
 private:
     QLineEdit* edit(const char* name) { return childOf<QLineEdit>(dialog, name); }
@@ -48,6 +54,30 @@ private:
             if (c.opcode == 0x30)
                 out << QString::asprintf("W %04x %02x", c.address, c.data[0]);
         return out;
+    }
+
+    // The control requests that the encoder received since they were last cleared.
+    int controlRequests()
+    {
+        int n = 0;
+        for (const NetRequest& r : sim->requests())
+            n += r.socket == NetRequest::Control;
+        return n;
+    }
+    // What the user typed on both pages: values that the encoder does not hold.
+    void typeUserValues()
+    {
+        edit("lin_PgmNa")->setText("typed");
+        edit("lin_Pmt")->setText("500");
+        edit("lin_Apid")->setText("503");
+        childOf<QCheckBox>(dialog, "che_Mute")->setChecked(true);
+        combo("com_Aout")->setCurrentIndex(0);
+        combo("com_AFre")->setCurrentIndex(3);
+        edit("lin_NetMac")->setText("00:11:22:33:44:55");
+        edit("lin_TarIp")->setText("127.0.0.9");
+        edit("lin_TarPort")->setText("6000");
+        combo("com_SelectRtpUdp")->setCurrentIndex(1);
+        combo("com_OpenCloseTs")->setCurrentIndex(1);
     }
 
     std::unique_ptr<NetEncoderSim> sim;
@@ -174,7 +204,7 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
 
     BoxAnswerer boxes;
     boxes.expect("question", "Load Defaults?                              ", QMessageBox::Yes);
-    boxes.expect("warn", EncoderPageText::kApplyFailed, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     click("btn_Res");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
     // One time-out ended the apply and one the quiet read-back after it; no "Success".
@@ -197,7 +227,7 @@ void TestNetEncoderPage::silentEncoderIsWarnedOnceAndStaysConnected()
     sim->clearRequests();
     sim->setSilentAfter(2);
     BoxAnswerer boxes;
-    boxes.expect("warn", EncoderPageText::kReadFailed, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     clickTreeItem(dialog, encoderItems(dialog).first());
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
@@ -211,6 +241,104 @@ void TestNetEncoderPage::silentEncoderIsWarnedOnceAndStaysConnected()
     QVERIFY(udp_link.isOpen());
     QCOMPARE(edit("lin_InFmt")->text(), QString("1920*1080p  60HZ"));
     QCOMPARE(boxes.unexpected, QStringList());
+}
+
+void TestNetEncoderPage::failedReadBackKeepsTheForm_data()
+{
+    QTest::addColumn<int>("answered"); // requests of the click answered; -1: all but the last
+    QTest::newRow("lost early in the encoder page") << 30;
+    QTest::newRow("lost at the last reply") << -1;
+}
+
+void TestNetEncoderPage::failedReadBackKeepsTheForm()
+{
+    QFETCH(int, answered);
+    // The encoder's stored identity differs from the address it answers at, so that a
+    // read-back shows in lin_Ip and the encoder's item.
+    sim->encoder().setMemory(memory_map::LocalIp, {127, 0, 0, 7});
+    sim->encoder().setMemory(memory_map::LocalPort, {0x04, 0xD2});
+    QVERIFY(connectFirstEncoder(dialog));
+    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.7:1234"));
+    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.7:1234"));
+
+    // Clicked again, it is released and connected afresh: a whole click, counted.
+    sim->clearRequests();
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    const int whole = controlRequests();
+    if (answered < 0)
+        answered = whole - 1;
+    QVERIFY(answered < whole);
+
+    typeUserValues();
+    QStringList expected = formFields(dialog);
+    // The click itself shows the address that discovery reported before it reads.
+    expected.replaceInStrings("lin_Ip = 127.0.0.7:1234",
+                              QString("lin_Ip = 127.0.0.1:%1").arg(sim->controlPort()));
+    sim->clearRequests();
+    sim->setSilentAfter(answered);
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    // One lost reply, then nothing; no field shows the reads' 0xFF fill.
+    QCOMPARE(controlRequests(), answered + 1);
+    QCOMPARE(formFields(dialog), expected);
+    QVERIFY(udp_link.isOpen());
+}
+
+void TestNetEncoderPage::busyEncoderIsConnectedAfterOneWait()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!encoderItems(dialog).isEmpty(), kTestWaitMs);
+    sim->setFault(NetFault::HostBusy);
+    const QStringList before = formFields(dialog);
+    sim->clearRequests();
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    // The claim's free-wait ran out, and nothing was sent after it.
+    const QStringList packets = packetsOf(*sim);
+    QCOMPARE(packets.count("rd 4000"), 1500);
+    QCOMPARE(packets.last(), QString("rd 4000"));
+    QVERIFY(!packets.contains("wt 4010 20"));
+    QVERIFY(udp_link.isOpen());
+    QStringList expected = before;
+    expected.replaceInStrings(QRegularExpression("^lin_Ip = .*"),
+                              QString("lin_Ip = 127.0.0.1:%1").arg(sim->controlPort()));
+    QCOMPARE(formFields(dialog), expected);
+}
+
+void TestNetEncoderPage::busyEncoderCostsOneWaitPerPieceOfWork()
+{
+    QVERIFY(connectFirstEncoder(dialog));
+    typeUserValues();
+    const QStringList typed = formFields(dialog);
+    sim->setFault(NetFault::HostBusy);
+
+    // The apply ends at its first write's free-wait: nothing reached the processor.
+    int applyRequests = 0;
+    BoxAnswerer boxes;
+    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes,
+                 [this] { sim->clearRequests(); });
+    boxes.expect("warn", EncoderPageText::kApplyBusy, QMessageBox::Ok, [&] {
+        applyRequests = controlRequests();
+        sim->clearRequests();
+    });
+    click("btn_Run");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(applyRequests, 1500);
+    QVERIFY(sim->encoder().commands().empty() || writes().isEmpty());
+
+    // The quiet read-back after it: the bus check, then one free-wait, then nothing.
+    const QStringList packets = packetsOf(*sim);
+    QCOMPARE(packets.size(), 2 + 1500);
+    QCOMPARE(packets.mid(0, 2), (QStringList{"wt fff5", "rd fff5"}));
+    QCOMPARE(packets.count("rd 4000"), 1500);
+    QCOMPARE(formFields(dialog), typed);
 }
 
 QTEST_MAIN(TestNetEncoderPage)

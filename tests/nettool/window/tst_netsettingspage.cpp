@@ -3,6 +3,7 @@
 // an IP change to the end (read-back, module reset, link aimed at the new address), and the
 // read-back that a busy I2C bus stops.
 
+#include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
 #include "tests/localtool/window/boxanswerer.h"
@@ -42,6 +43,7 @@ private slots:
     void ipChangeMovesLink();
     void busyBusStopsReadBack();
     void failedIpChangeSendsNoResetPulse();
+    void ipChangeCompletesAfterALostReadBack();
 
 private:
     // A dialog connected to a simulated encoder, on the network page's tab `tab`.
@@ -311,7 +313,7 @@ void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
 
     BoxAnswerer boxes;
     boxes.expect("question", kApply, QMessageBox::Yes);
-    boxes.expect("warn", EncoderPageText::kApplyFailed, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     clickSet();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
     // The read-back after the warning tried the encoder once more, quietly.
@@ -325,6 +327,39 @@ void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
     QCOMPARE(udp_link.destination.sin_addr.s_addr, before.sin_addr.s_addr);
     QCOMPARE(udp_link.destination.sin_port, before.sin_port);
     QVERIFY(udp_link.isOpen());
+}
+
+void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
+{
+    openConnected(1);
+    edit("lin_NetMac")->setText("00:11:22:33:44:55");
+    edit("lin_Ip")->setText("127.0.0.5:23456");
+
+    // The encoder stores the new identity; the read-back after "Success" loses a reply a few
+    // packets in, and the encoder answers again while its warning is up.
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [this] {
+        sim->clearRequests();
+        sim->setSilentAfter(3);
+    });
+    boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok,
+                 [this] { sim->setSilentAfter(-1); });
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeCompleted), 2 * kTestWaitMs);
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+
+    // The reset pulse went out in full, and the link follows the address that was applied.
+    QStringList packets = packetsOf(*sim);
+    QCOMPARE(packets.mid(4), (QStringList{"wt 8030 ff", "wt 8030"}));
+    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
+    QCOMPARE(sim->controlAddress(), std::string("127.0.0.5"));
+    QCOMPARE(sim->controlPort(), uint16_t(23456));
+    QCOMPARE(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr)), std::string("127.0.0.5"));
+    QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(23456));
+    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.5:23456"));
+    QCOMPARE(edit("lin_NetMac")->text(), QString("00:11:22:33:44:55"));
 }
 
 QTEST_MAIN(TestNetSettingsPage)
