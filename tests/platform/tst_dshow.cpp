@@ -5,6 +5,7 @@
 #include "platform/bda/bdaiface.h"
 #include "platform/bda/tuner.h"
 #include "platform/comptr.h"
+#include "tests/support/testthreads.h"
 #include "tests/support/testwait.h"
 
 #include <QtTest>
@@ -21,7 +22,9 @@ inline constexpr CLSID kSourceClass = {0x2B3C4D5E, 0x6F70, 0x4182, {1, 1, 1, 1, 
 inline constexpr CLSID kSinkClass = {0x3C4D5E6F, 0x7081, 0x4293, {2, 2, 2, 2, 2, 2, 2, 2}};
 constexpr long kSampleBytes = 188 * 4;
 
-// A source whose streaming thread delivers numbered samples, one per millisecond.
+// A source whose streaming thread delivers numbered samples, one per millisecond. It counts
+// the samples that downstream took and those it refused: filters stop downstream first, so a
+// sample filled just before the source stops meets a stopped filter.
 class TestSource final : public CBaseFilter
 {
 public:
@@ -34,6 +37,12 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? m_pin.get() : nullptr; }
     std::atomic<int> delivered{0};
+    std::atomic<int> refused{0};
+    // Holds the next filled sample before its delivery: `held` is raised then, and the delivery
+    // goes on once `release` is raised.
+    std::atomic<bool> holdNextDelivery{false};
+    ThreadSignal held;
+    ThreadSignal release;
 
 private:
     class Stream final : public CSourceStream
@@ -70,14 +79,25 @@ private:
                 return E_ABORT;
             BYTE* p = nullptr;
             s->GetPointer(&p);
-            int n = m_source->delivered.fetch_add(1);
+            const int n = m_filled++;
             std::memcpy(p, &n, sizeof n);
             s->SetActualDataLength(kSampleBytes);
             return S_OK;
         }
+        HRESULT Deliver(IMediaSample* s) override
+        {
+            if (m_source->holdNextDelivery.exchange(false)) {
+                m_source->held.raise();
+                m_source->release.wait(kTestWaitMs);
+            }
+            const HRESULT hr = CSourceStream::Deliver(s);
+            ++(hr == S_OK ? m_source->delivered : m_source->refused);
+            return hr;
+        }
 
     private:
         TestSource* m_source;
+        int m_filled = 0; // only the streaming thread counts, and one runs at a time
     };
 
     CCritSec m_lock;
@@ -157,11 +177,31 @@ template <class T> CComPtr<T> make()
     return p;
 }
 
+// The numbers of the first `count` samples.
+std::vector<int> firstSamples(int count)
+{
+    std::vector<int> numbers(static_cast<size_t>(count));
+    for (int i = 0; i < count; i++)
+        numbers[static_cast<size_t>(i)] = i;
+    return numbers;
+}
+
 CComPtr<IPin> pinOf(IBaseFilter* f, const wchar_t* name)
 {
     CComPtr<IPin> pin;
     f->FindPin(name, &pin);
     return pin;
+}
+
+// Adds the source, a tee and two sinks to the graph, the sinks on the tee's first two outputs.
+bool connectTee(IGraphBuilder* graph, IBaseFilter* source, IBaseFilter* tee, IBaseFilter* a,
+                IBaseFilter* b)
+{
+    return graph->AddFilter(source, L"source") == S_OK && graph->AddFilter(tee, L"tee") == S_OK &&
+           graph->AddFilter(a, L"a") == S_OK && graph->AddFilter(b, L"b") == S_OK &&
+           graph->Connect(pinOf(source, L"Out"), pinOf(tee, L"Input")) == S_OK &&
+           graph->Connect(pinOf(tee, L"Output1"), pinOf(a, L"In")) == S_OK &&
+           graph->Connect(pinOf(tee, L"Output2"), pinOf(b, L"In")) == S_OK;
 }
 
 // A tuner that records what the network provider tunes.
@@ -282,6 +322,7 @@ class TestDShow : public QObject
 private slots:
     void connectionRules();
     void teeDeliversEverySampleToEveryBranch();
+    void sampleInFlightAtStopReachesNoBranch();
     void stopWaitsForReceiveInProgress();
     void graphReleaseFreesEveryObject();
     void pinEnumerationNoticesNewPins();
@@ -348,11 +389,49 @@ void TestDShow::teeDeliversEverySampleToEveryBranch()
     control->Run();
     QTRY_VERIFY_WITH_TIMEOUT(b->numbers().size() >= 20, kTestWaitMs);
     control->Stop();
-    int delivered = source->delivered;
-    std::vector<int> expected(static_cast<size_t>(delivered));
-    for (int i = 0; i < delivered; i++)
-        expected[static_cast<size_t>(i)] = i;
-    // Nothing arrives after Stop has returned, and both branches saw every sample.
+    // Nothing arrives after Stop has returned, and both branches saw every sample that the
+    // tee took. The tee may have refused the last one filled (see the next test).
+    QVERIFY(source->refused <= 1);
+    const std::vector<int> expected = firstSamples(source->delivered);
+    QCOMPARE(a->numbers(), expected);
+    QCOMPARE(b->numbers(), expected);
+}
+
+void TestDShow::sampleInFlightAtStopReachesNoBranch()
+{
+    CComPtr<IGraphBuilder> graph;
+    graph.CoCreateInstance(CLSID_FilterGraph);
+    CComPtr<IBaseFilter> tee;
+    tee.CoCreateInstance(CLSID_InfTee);
+    auto source = make<TestSource>();
+    auto a = make<TestSink>();
+    auto b = make<TestSink>();
+    QVERIFY(connectTee(graph, source, tee, a, b));
+    CComPtr<IMediaControl> control;
+    graph.QueryInterface(&control);
+    control->Run();
+    QTRY_VERIFY_WITH_TIMEOUT(b->numbers().size() >= 3, kTestWaitMs);
+
+    // A sample filled and not yet delivered when Stop begins.
+    source->holdNextDelivery = true;
+    QVERIFY(source->held.wait(kTestWaitMs));
+    std::atomic<bool> stopReturned{false};
+    JoiningThread stopper([&] {
+        control->Stop();
+        stopReturned = true;
+    });
+    // The sinks and the tee stop before the source; the source waits for its thread.
+    FILTER_STATE teeState = State_Running;
+    QTRY_VERIFY_WITH_TIMEOUT(tee->GetState(0, &teeState) == S_OK && teeState == State_Stopped,
+                             kTestWaitMs);
+    const bool returnedWhileHeld = stopReturned;
+    source->release.raise();
+    stopper.join();
+    QVERIFY(!returnedWhileHeld);
+
+    // The stopped tee refused it whole, and the streaming thread ended on the refusal.
+    QCOMPARE(source->refused.load(), 1);
+    const std::vector<int> expected = firstSamples(source->delivered);
     QCOMPARE(a->numbers(), expected);
     QCOMPARE(b->numbers(), expected);
 }

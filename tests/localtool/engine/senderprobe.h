@@ -61,14 +61,17 @@ inline int intOption(SOCKET s, int level, int name)
 
 // A blocking datagram socket on 127.0.0.1 (or on any address for group and broadcast
 // tests inside a private network), independent of the classes under test.
+//
+// Without SO_REUSEADDR: the system may give a port that another reusable socket holds already
+// (the senders' sockets are reusable) to a reusable socket that asks for port 0, and then
+// tests that run at the same time take each other's datagrams. A socket without the option
+// gets a port of its own.
 class PeerSocket
 {
 public:
     explicit PeerSocket(in_addr_t address = htonl(INADDR_LOOPBACK), uint16_t port = 0)
     {
         fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int reuse = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = address;

@@ -245,6 +245,9 @@ private slots:
         QVERIFY(receiver.open("127.0.0.1", 0));
         QVERIFY(sender.open("127.0.0.1", 0));
         QVERIFY(sender.connect("127.0.0.1", portOf(receiver.localAddress())));
+        // Both ports are reusable, and another test's socket may share the receiver's: the
+        // connected receiver takes the sender's datagram before any unconnected one.
+        QVERIFY(receiver.connect("127.0.0.1", portOf(sender.localAddress())));
         const QByteArray payload = pattern(1316, 't');
         QCOMPARE(sender.sendRtp(payload.constData(), 1316, RtpPayloadMp2t, 123456, 0, false,
                                 kSendTimeoutUs),
