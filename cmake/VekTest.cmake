@@ -1,10 +1,13 @@
-# vek_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>] [GUI] [NETNS])
+# vek_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>] [GUI]
+#              [NETNS | OWNHOST])
 # Builds one QtTest program and registers it with CTest. Every test has a time-out, so that a
 # modal box left open fails the run instead of hanging it. NETNS runs the program inside a
 # private network namespace (unshare -n, loop-back up, the multicast routes on it), for tests
-# whose code sends multicast or broadcast.
+# whose code sends multicast or broadcast. OWNHOST runs it under a host name of its own that
+# resolves to 127.0.0.1 (private host-name and mount namespaces, a hosts file of its own), for
+# tests of code that binds to the computer's own address, whatever this machine's name is.
 function(vek_add_test name)
-    cmake_parse_arguments(T "GUI;NETNS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;NETNS;OWNHOST" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 60)
     endif()
@@ -13,6 +16,10 @@ function(vek_add_test name)
     if(T_NETNS)
         add_test(NAME ${name} COMMAND unshare -n sh -c
             "ip link set lo up && ip route add 224.0.0.0/4 dev lo && exec \"$0\""
+            $<TARGET_FILE:${name}>)
+    elseif(T_OWNHOST)
+        add_test(NAME ${name} COMMAND unshare --uts --mount sh -c
+            "hosts=$(mktemp) && echo '127.0.0.1 localhost vek-test-host' > \"$hosts\" && mount --bind \"$hosts\" /etc/hosts && rm \"$hosts\" && hostname vek-test-host && exec \"$0\""
             $<TARGET_FILE:${name}>)
     else()
         add_test(NAME ${name} COMMAND ${name})
