@@ -20,7 +20,8 @@ LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
 
 # ThreadSanitizer, only for the tests whose threads are not QThreads: Qt's own threading
 # gives it false reports.
-tsan_tests=(tst_com tst_dshow tst_simdevices tst_tsgenerator tst_netencodersim tst_cdestfilter)
+tsan_tests=(tst_com tst_dshow tst_simdevices tst_tsgenerator tst_netencodersim tst_cdestfilter
+    tst_kspropertylock tst_udplink)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1 -fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 cmake --build build-tsan -j"$(nproc)" --target "${tsan_tests[@]}"

@@ -23,7 +23,6 @@ public:
     SimEncoder card;
     SimEncoder usbBox;
     DriverLog log;
-
-private:
+    // The USB box's bridge, for its test hooks.
     SimI2cBridge usbBridge;
 };

@@ -33,6 +33,17 @@ SimEncoder::SimEncoder(int inputs, uint8_t macSeed) : mem(kMemorySize, 0)
 
 uint8_t SimEncoder::statusLocked()
 {
+    bool windowed = false;
+    if (windowAfter > 0) {
+        --windowAfter;
+    } else if (windowCount != 0) {
+        windowed = true;
+        if (windowCount > 0)
+            --windowCount;
+    }
+    auto shows = [&](SimFault fault) {
+        return faults.count(fault) > 0 || (windowed && windowFault == fault);
+    };
     if (state == State::Working) {
         if (pollsLeft > 0)
             --pollsLeft;
@@ -41,11 +52,11 @@ uint8_t SimEncoder::statusLocked()
     }
     namespace mb = encoder_mailbox;
     uint8_t status = (state == State::Active || state == State::Working) ? 0 : mb::StatusDone;
-    if (faults.count(SimFault::StatusStuckActive))
+    if (shows(SimFault::StatusStuckActive))
         status = 0;
-    if (faults.count(SimFault::StatusStuckIdle))
+    if (shows(SimFault::StatusStuckIdle))
         status = mb::StatusDone;
-    if (state == State::Working || faults.count(SimFault::HostBusy))
+    if (state == State::Working || shows(SimFault::HostBusy))
         status |= mb::StatusBusy;
     if (busyPollsLeft > 0) {
         --busyPollsLeft;
@@ -206,6 +217,14 @@ void SimEncoder::setBusyPolls(int polls)
 {
     std::lock_guard<std::mutex> guard(lock);
     busyPollsLeft = polls;
+}
+
+void SimEncoder::setFaultInStatusReads(SimFault fault, int after, int count)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    windowFault = fault;
+    windowAfter = after;
+    windowCount = count;
 }
 
 std::vector<SimCommand> SimEncoder::commands() const

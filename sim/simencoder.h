@@ -61,6 +61,10 @@ public:
     void setPollsUntilDone(int polls);
     // The next `polls` status reads show the host busy (bit 2), whatever it is doing.
     void setBusyPolls(int polls);
+    // Test hook: `fault` (one of the status faults) shows in `count` status reads (-1: in every
+    // later one), from the one after the next `after` on: a device that turns busy in the
+    // middle of a piece of work, or that stays stuck for a few polls. A new call replaces it.
+    void setFaultInStatusReads(SimFault fault, int after, int count = -1);
 
     std::vector<SimCommand> commands() const;
     void clearCommands();
@@ -82,6 +86,9 @@ private:
     int pollsUntilDone = 0;
     int pollsLeft = 0;
     int busyPollsLeft = 0;
+    SimFault windowFault = SimFault::HostBusy;
+    int windowAfter = 0;
+    int windowCount = 0; // status reads that still show windowFault; -1: all
     int lastHostControl = -1;
     std::vector<SimCommand> executed;
 };

@@ -20,6 +20,7 @@ bool SimI2cBridge::write(uint8_t device, uint8_t reg, const uint8_t* data, int c
         encoder.mailboxWrite(address, regs.data() + bridge_registers::Data, dataCount);
         if (!encoder.hasFault(SimFault::BusStatusNever55))
             busStatus = bridge_registers::BusDone;
+        busPollsLeft = busPollsUntilDone;
     } else if (data[0] == bridge_registers::OpRead) {
         encoder.mailboxRead(address, regs.data() + bridge_registers::Data, 8);
     }
@@ -33,7 +34,20 @@ bool SimI2cBridge::read(uint8_t device, uint8_t reg, uint8_t* data, int count)
     std::lock_guard<std::mutex> guard(lock);
     for (int i = 0; i < count; ++i) {
         const int at = (reg + i) & 0xFF;
-        data[i] = at == bridge_registers::BusStatus ? busStatus : regs[at];
+        if (at != bridge_registers::BusStatus) {
+            data[i] = regs[at];
+        } else if (busPollsLeft > 0) {
+            --busPollsLeft;
+            data[i] = 0;
+        } else {
+            data[i] = busStatus;
+        }
     }
     return true;
+}
+
+void SimI2cBridge::setBusPollsUntilDone(int polls)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    busPollsUntilDone = polls;
 }

@@ -18,6 +18,9 @@ public:
     // False for another device than the bridge's.
     bool write(uint8_t device, uint8_t reg, const uint8_t* data, int count);
     bool read(uint8_t device, uint8_t reg, uint8_t* data, int count);
+    // Test hook: bus-status reads after each write that still show 0 before it reads 0x55
+    // (0: at once).
+    void setBusPollsUntilDone(int polls);
 
 private:
     SimEncoder& encoder;
@@ -25,4 +28,6 @@ private:
     std::array<uint8_t, 256> regs{};
     int dataCount = 0; // bytes last written at the data registers
     uint8_t busStatus = 0;
+    int busPollsUntilDone = 0;
+    int busPollsLeft = 0;
 };

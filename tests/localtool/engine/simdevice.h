@@ -36,7 +36,10 @@ public:
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
+    // The driver's Get and Set calls as DriverAccess::text lines.
     std::vector<std::string> accesses() const { return hardware.log.texts(); }
+    // Every call that reached the driver, QuerySupported included.
+    int driverCalls() const { return int(hardware.log.accesses().size()); }
 
     // One single transfer of 1 to 8 bytes through `mem` on this device's transport: 1 when it
     // succeeded, 0 when not.

@@ -1,9 +1,10 @@
 #pragma once
 // The columns and the row check of the tables of waits that run out, one table per local
-// transport: which failed wait ends a single transfer and which is only logged, and which sets
-// the access object's failure mark (so that the rest of an apply sends nothing). Every row runs
-// on a fresh simulated device and a fresh ExternalMemory, so no row sees what an earlier
-// failure left behind.
+// transport: which failed wait ends a single transfer and which is only logged, and which kind
+// of failure mark it leaves on the access object (so that the rest of an apply sends nothing,
+// and its end tells a busy device from one that did not answer). Every row runs on a fresh
+// simulated device and a fresh ExternalMemory, so no row sees what an earlier failure left
+// behind.
 
 #include "localtool/engine/externalmemory.h"
 #include "tests/localtool/engine/simdevice.h"
@@ -25,17 +26,20 @@ Q_DECLARE_METATYPE(Stall)
 enum class Transfer { Read, Write, HostControl };
 Q_DECLARE_METATYPE(Transfer)
 
+using Failure = ExternalMemoryBase::Failure;
+Q_DECLARE_METATYPE(Failure)
+
 inline void addTimeoutColumns()
 {
     QTest::addColumn<Transfer>("transfer"); // read or write of 2 bytes at 0x80, host control 1
     QTest::addColumn<Stall>("stall");
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("log");        // the driver's QuerySupported lines left out
-    QTest::addColumn<int>("accesses");           // driver Get and Set calls
-    QTest::addColumn<QStringList>("tail");       // the last of them
+    QTest::addColumn<int>("calls");              // every driver call, QuerySupported included
+    QTest::addColumn<QStringList>("tail");       // the last Get and Set calls
     QTest::addColumn<bool>("carriedOut");        // the processor executed the command
     QTest::addColumn<QByteArray>("destination"); // a read's 3-byte destination afterwards
-    QTest::addColumn<bool>("marked");            // the transfer set the failure mark
+    QTest::addColumn<Failure>("mark");           // the failure mark the transfer left
 }
 
 namespace timeout_table
@@ -98,11 +102,11 @@ inline void checkTimeoutRow(SimDevice::Kind kind)
     QFETCH(Stall, stall);
     QFETCH(int, result);
     QFETCH(QStringList, log);
-    QFETCH(int, accesses);
+    QFETCH(int, calls);
     QFETCH(QStringList, tail);
     QFETCH(bool, carriedOut);
     QFETCH(QByteArray, destination);
-    QFETCH(bool, marked);
+    QFETCH(Failure, mark);
 
     SimDevice dev(kind);
     dev.encoder->setMemory(0x80, {0x11, 0x22});
@@ -111,13 +115,13 @@ inline void checkTimeoutRow(SimDevice::Kind kind)
     uint8_t out[3] = {0xEE, 0xEE, 0xEE};
     ExternalMemory mem;
     QCOMPARE(timeout_table::run(mem, dev, transfer, out), result);
-    QCOMPARE(mem.transfer_failed(), marked);
+    QCOMPARE(mem.transfer_failure(), mark);
 
     QStringList own = capture.lines();
     own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");
     own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_PROGRAM error");
     QCOMPARE(own, log);
-    QCOMPARE(dev.hardware.log.transfers(), accesses);
+    QCOMPARE(dev.driverCalls(), calls);
     QCOMPARE(timeout_table::texts(dev.accesses(), size_t(tail.size())), tail);
     QCOMPARE(!dev.encoder->commands().empty(), carriedOut);
     if (transfer == Transfer::Read)

@@ -16,32 +16,39 @@ void TestCardTimeouts::waitRunsOut_data()
     addTimeoutColumns();
     const QByteArray untouched("\xEE\xEE\xEE", 3);
     // Free poll, the two data registers of a write or host control, command, active polls,
-    // trigger, done polls.
+    // trigger, done polls; each Get and Set behind its QuerySupported.
     QTest::newRow("read, free-wait: bit 0 stuck at 0")
         << Transfer::Read << Stall::StatusStuckAt0 << 0
-        << QStringList{" wait for host free timeout!"} << 4000 << QStringList{"Get 4000=00000000"}
-        << false << untouched << true;
+        << QStringList{" wait for host free timeout!"} << 2 * 4000
+        << QStringList{"Get 4000=00000000"} << false << untouched << Failure::Busy;
     QTest::newRow("host control, free-wait: bit 0 stuck at 0")
         << Transfer::HostControl << Stall::StatusStuckAt0 << 0
-        << QStringList{" wait for host free timeout!"} << 4000 << QStringList{"Get 4000=00000000"}
-        << false << QByteArray() << true;
+        << QStringList{" wait for host free timeout!"} << 2 * 4000
+        << QStringList{"Get 4000=00000000"} << false << QByteArray() << Failure::Busy;
     // The trigger is written, and nothing is polled after it.
     QTest::newRow("write, active-wait: trigger, then ends")
         << Transfer::Write << Stall::StatusStuckAt1 << 0
-        << QStringList{" wait for host active timeout!"} << 1 + 2 + 1 + 4000 + 1
-        << QStringList{"Get 4000=00000001", "Set 400c=80000230"} << true << QByteArray() << true;
+        << QStringList{" wait for host active timeout!"} << 2 * (1 + 2 + 1 + 4000 + 1)
+        << QStringList{"Get 4000=00000001", "Set 400c=80000230"} << true << QByteArray()
+        << Failure::Busy;
     QTest::newRow("host control, active-wait: logged, goes on")
         << Transfer::HostControl << Stall::StatusStuckAt1 << 1
-        << QStringList{" wait for host active timeout! "} << 1 + 2 + 1 + 4000 + 1 + 1
-        << QStringList{"Set 400c=00000132", "Get 4000=00000001"} << true << QByteArray() << false;
+        << QStringList{" wait for host active timeout! "} << 2 * (1 + 2 + 1 + 4000 + 1 + 1)
+        << QStringList{"Set 400c=00000132", "Get 4000=00000001"} << true << QByteArray()
+        << Failure::None;
     // No data register is read after the last done poll.
     QTest::newRow("read, done-wait")
         << Transfer::Read << Stall::NeverDone << 0 << QStringList{" wait host work done timeout!"}
-        << 1 + 1 + 1 + 1 + 600 << QStringList{"Get 4000=00000004"} << true << untouched << true;
+        << 2 * (1 + 1 + 1 + 1 + 600) << QStringList{"Get 4000=00000004"} << true << untouched
+        << Failure::Busy;
     QTest::newRow("host control, done-wait")
         << Transfer::HostControl << Stall::NeverDone << 0
-        << QStringList{" wait host work done timeout! "} << 1 + 2 + 1 + 1 + 1 + 600
-        << QStringList{"Get 4000=00000004"} << true << QByteArray() << true;
+        << QStringList{" wait host work done timeout! "} << 2 * (1 + 2 + 1 + 1 + 1 + 600)
+        << QStringList{"Get 4000=00000004"} << true << QByteArray() << Failure::Busy;
+    // The driver refuses the first QuerySupported: the read ends there, destination untouched.
+    QTest::newRow("read of a driver that refuses")
+        << Transfer::Read << Stall::DriverRefuses << 0 << QStringList() << 1 << QStringList()
+        << false << untouched << Failure::Unreachable;
 }
 
 void TestCardTimeouts::waitRunsOut()

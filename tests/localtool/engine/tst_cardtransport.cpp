@@ -91,7 +91,7 @@ void TestCardTransport::lengthRefusals()
                                  : mem.write_host_control(0, buf, len);
     QCOMPARE(result, 0);
     QCOMPARE(log.lines(), QStringList{line});
-    QVERIFY(dev.accesses().empty());
+    QCOMPARE(dev.driverCalls(), 0);
 }
 
 void TestCardTransport::slowProcessorIsPolledUntilDone()
@@ -122,7 +122,8 @@ void TestCardTransport::querySupportedFailureEndsTheCommand()
     QCOMPARE(mem.direct_external_memory_wt(0x10, &b, 1), 0);
     QCOMPARE(log.lines(), QStringList{"QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error"});
     QVERIFY(mem.device_unreachable());
-    QVERIFY(dev.accesses().empty());
+    // The one refused QuerySupported was the only call to the driver.
+    QCOMPARE(dev.driverCalls(), 1);
 }
 
 void TestCardTransport::noPropertySetFailsWithoutAccess()
@@ -137,7 +138,7 @@ void TestCardTransport::noPropertySetFailsWithoutAccess()
     QCOMPARE(mem.direct_external_memory_wt(0, buf, 1), 0);
     QCOMPARE(mem.write_host_control(0, buf, 1), 0);
     QVERIFY(log.lines().isEmpty());
-    QVERIFY(dev.accesses().empty());
+    QCOMPARE(dev.driverCalls(), 0);
     ksPropertySet = held;
 }
 
@@ -151,7 +152,7 @@ void TestCardTransport::noDeviceTouchesNothing()
     mem.target_external_memory_rd_wt(ExternalMemory::TransferWrite, 0x10, buf, 16);
     mem.target_external_memory_rd_wt(ExternalMemory::TransferRead, 0x10, buf, 16);
     mem.commit_encoder_settings();
-    QVERIFY(dev.accesses().empty());
+    QCOMPARE(dev.driverCalls(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCardTransport)

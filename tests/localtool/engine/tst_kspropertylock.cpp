@@ -243,7 +243,7 @@ void TestKsPropertyLock::releaseWaitsForTheTransferInHand()
     QCOMPARE(g.hardware.card.memory(0x80, 2), (std::vector<uint8_t>{0x5A, 0xA5}));
     // A later transfer fails at once, without a driver access or a log line.
     QCOMPARE(later, 0);
-    QCOMPARE(g.hardware.log.transfers(), 7);
+    QCOMPARE(g.hardware.log.accesses().size(), size_t(2 * 7));
     QCOMPARE(log.lines(), QStringList());
 }
 

@@ -124,6 +124,7 @@ void TestParameterBlock::failedReadsOfTheTable()
         const int expected = kind == SimDevice::Card ? 0 : 0xFFFF;
         QCOMPARE(values[0], expected);
         QCOMPARE(values[1], expected);
+        QCOMPARE(dev.driverCalls(), 0);
         ksPropertySet = held;
     }
 }

@@ -230,47 +230,76 @@ void TestThreadVek::noDeviceStillReportsAllThreeCodes()
     QVERIFY(worker.run(CmdEncoderSettings));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
     QCOMPARE(codesOf(spy), (QList<int>{MsgConfiguring, MsgDone, MsgSuccess}));
-    QVERIFY(dev.accesses().empty());
+    QCOMPARE(dev.driverCalls(), 0);
 }
 
 void TestThreadVek::failingDeviceEndsTheApplyWithFailed_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("fault");
-    QTest::addColumn<int>("commandsTried"); // commands that reached the processor
+    QTest::addColumn<int>("after");    // status reads before the fault shows; 0: from the start
+    QTest::addColumn<int>("commands"); // commands that reached the processor
+    QTest::addColumn<int>("calls");    // every driver call, QuerySupported included
+    QTest::addColumn<int>("failure");  // the ApplyFailure of the MsgFailed record
+    const int card = SimDevice::Card;
+    const int usb = SimDevice::Usb;
+    // A card write: free poll, two data registers, command, active poll, trigger, done poll,
+    // each behind its QuerySupported. A USB write: free poll, data, command, active poll,
+    // trigger (three bridge accesses each), bus status, done poll.
+    const int cardWrite = 2 * 7;
+    const int usbWrite = 2 * (6 * 3 + 1);
     QTest::newRow("card, property refused")
-        << int(SimDevice::Card) << int(SimFault::QuerySupportedFails) << 0;
-    // The data registers are refused: the command itself is never written.
-    QTest::newRow("card, Set refused") << int(SimDevice::Card) << int(SimFault::SetFails) << 0;
-    // The free-wait's 4000 polls, once.
-    QTest::newRow("card, status stuck") << int(SimDevice::Card) << int(SimFault::StatusStuckActive)
-                                        << 0;
+        << card << int(SimFault::QuerySupportedFails) << 0 << 0 << 1 << int(ApplyNoAnswer);
+    // The first data register is refused: the command itself is never written.
+    QTest::newRow("card, Set refused")
+        << card << int(SimFault::SetFails) << 0 << 0 << 2 + 2 << int(ApplyNoAnswer);
+    // The first write's free-wait polls its 4000 times, once.
+    QTest::newRow("card, stuck from the start")
+        << card << int(SimFault::StatusStuckActive) << 0 << 0 << 2 * 4000 << int(ApplyBusy);
+    // Three writes go through (three status reads each); the fourth's free-wait runs out.
+    QTest::newRow("card, stuck after three writes")
+        << card << int(SimFault::StatusStuckActive) << 3 * 3 << 3 << 3 * cardWrite + 2 * 4000
+        << int(ApplyBusyPartly);
     QTest::newRow("USB box, property refused")
-        << int(SimDevice::Usb) << int(SimFault::QuerySupportedFails) << 0;
+        << usb << int(SimFault::QuerySupportedFails) << 0 << 0 << 1 << int(ApplyNoAnswer);
+    QTest::newRow("USB box, Set refused")
+        << usb << int(SimFault::SetFails) << 0 << 0 << 2 << int(ApplyNoAnswer);
+    // The first write's free-wait polls its 1500 times, once.
+    QTest::newRow("USB box, host busy from the start")
+        << usb << int(SimFault::HostBusy) << 0 << 0 << 2 * 3 * 1500 << int(ApplyBusy);
+    QTest::newRow("USB box, host busy after three writes")
+        << usb << int(SimFault::HostBusy) << 3 * 3 << 3 << 3 * usbWrite + 2 * 3 * 1500
+        << int(ApplyBusyPartly);
     // The first write is triggered; its done-wait's 1500 polls run out, once.
-    QTest::newRow("USB box, status stuck")
-        << int(SimDevice::Usb) << int(SimFault::StatusStuckActive) << 1;
+    QTest::newRow("USB box, never done") << usb << int(SimFault::StatusStuckActive) << 0 << 1
+                                         << usbWrite - 2 * 3 + 2 * 3 * 1500 << int(ApplyBusyPartly);
 }
 
 void TestThreadVek::failingDeviceEndsTheApplyWithFailed()
 {
     QFETCH(int, kind);
     QFETCH(int, fault);
-    QFETCH(int, commandsTried);
-    SimDevice dev(SimDevice::Kind(kind), 0);
-    dev.encoder->setFault(SimFault(fault));
+    QFETCH(int, after);
+    QFETCH(int, commands);
+    QFETCH(int, calls);
+    QFETCH(int, failure);
+    SimDevice dev(static_cast<SimDevice::Kind>(kind), 0);
+    if (after == 0)
+        dev.encoder->setFault(SimFault(fault));
+    else
+        dev.encoder->setFaultInStatusReads(SimFault(fault), after);
     setDefaults(ModeAdvanced, "name");
     Worker worker;
     QSignalSpy spy(&worker.thread, &threadVek::sendMsg);
     QVERIFY(worker.run(CmdEncoderSettings));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
     QCOMPARE(codesOf(spy), (QList<int>{MsgConfiguring, MsgDone, MsgFailed}));
-    // After the first failed transfer the apply sent nothing: no later command, no commit.
-    QVERIFY(int(dev.encoder->commands().size()) <= commandsTried);
+    QCOMPARE(spy[2].at(0).value<Msg*>()->value, failure);
+    // After the first failed transfer the apply sent nothing: no later command, no commit,
+    // not even a QuerySupported.
+    QCOMPARE(int(dev.encoder->commands().size()), commands);
     QCOMPARE(dev.encoder->writesAt(0xFF08), 0);
-    const std::vector<std::string> all = dev.accesses();
-    if (fault == int(SimFault::StatusStuckActive) && kind == SimDevice::Card)
-        QCOMPARE(all.size(), size_t(4000));
+    QCOMPARE(dev.driverCalls(), calls);
 }
 
 void TestThreadVek::progress_data()
@@ -335,7 +364,7 @@ void TestThreadVek::foreignCommandIsReset()
         QVERIFY(worker.run(command));
     QCoreApplication::processEvents();
     QCOMPARE(msgs.count() + sizes.count(), 0);
-    QVERIFY(dev.accesses().empty());
+    QCOMPARE(dev.driverCalls(), 0);
 }
 
 void TestThreadVek::shutdownLetsTheApplyFinish()

@@ -30,42 +30,49 @@ private slots:
 void TestUsbTimeouts::waitRunsOut_data()
 {
     addTimeoutColumns();
-    const QByteArray dataRead("\x11\x22\xEE", 3);
-    // Every mailbox access is three driver accesses: free poll, data of a write or host
-    // control, command, active polls, trigger, one bus poll after a write's trigger, done polls,
-    // data of a read.
+    const QByteArray fill("\xFF\xFF\xEE", 3);
+    // Every mailbox access is three driver accesses, each Get and Set behind its
+    // QuerySupported: free poll, data of a write or host control, command, active polls,
+    // trigger, one bus poll after a write's trigger, done polls, data of a read.
     QTest::newRow("write, free-wait: ends")
         << Transfer::Write << Stall::HostBusy << 0 << QStringList{" wait for host free timeout!"}
-        << 3 * 1500 << mailboxRead("40 00", "05") << false << QByteArray() << true;
-    QTest::newRow("read, free-wait: logged, goes on")
-        << Transfer::Read << Stall::HostBusy << 1 << QStringList{" wait for host free timeout! "}
-        << 3 * 1500 + 3 + 3 + 3 + 3 + 3 << mailboxRead("40 08", "11 22") << true << dataRead << false;
+        << 2 * 3 * 1500 << mailboxRead("40 00", "05") << false << QByteArray() << Failure::Busy;
     QTest::newRow("write, active-wait: logged, goes on")
         << Transfer::Write << Stall::StatusStuckAt1 << 1
-        << QStringList{" wait for host active timeout!"} << 3 + 3 + 3 + 3 * 1500 + 3 + 1 + 3
-        << QStringList{"Get i2c 50:11 [55]"} + mailboxRead("40 00", kDone) << true << QByteArray() << false;
-    QTest::newRow("read, active-wait: logged, goes on")
-        << Transfer::Read << Stall::StatusStuckAt1 << 1
-        << QStringList{" wait for host active timeout!"} << 3 + 3 + 3 * 1500 + 3 + 3 + 3
-        << mailboxRead("40 08", "11 22") << true << dataRead << false;
+        << QStringList{" wait for host active timeout!"} << 2 * (3 + 3 + 3 + 3 * 1500 + 3 + 1 + 3)
+        << QStringList{"Get i2c 50:11 [55]"} + mailboxRead("40 00", kDone) << true << QByteArray()
+        << Failure::None;
     QTest::newRow("write, bus status: logged, goes on")
         << Transfer::Write << Stall::BusNever55 << 1
-        << QStringList{"check i2c bus status time out!!!"} << 3 + 3 + 3 + 3 + 3 + 5000 + 3
-        << QStringList{"Get i2c 50:11 [00]"} + mailboxRead("40 00", kDone) << true << QByteArray() << false;
+        << QStringList{"check i2c bus status time out!!!"} << 2 * (3 + 3 + 3 + 3 + 3 + 5000 + 3)
+        << QStringList{"Get i2c 50:11 [00]"} + mailboxRead("40 00", kDone) << true << QByteArray()
+        << Failure::None;
     QTest::newRow("write, done-wait: ends")
         << Transfer::Write << Stall::NeverDone << 0
-        << QStringList{"wait for host work done timeout!"} << 3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500
-        << mailboxRead("40 00", kWorking) << true << QByteArray() << true;
+        << QStringList{"wait for host work done timeout!"} << 2 * (3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500)
+        << mailboxRead("40 00", kWorking) << true << QByteArray() << Failure::Busy;
     QTest::newRow("host control, done-wait: ends")
         << Transfer::HostControl << Stall::NeverDone << 0
-        << QStringList{"wait for host work done timeout!"} << 3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500
-        << mailboxRead("40 00", kWorking) << true << QByteArray() << true;
-    // The driver refuses the first access: the read goes no further, still succeeds and
-    // leaves its fill; no wait line follows the driver's own.
+        << QStringList{"wait for host work done timeout!"} << 2 * (3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500)
+        << mailboxRead("40 00", kWorking) << true << QByteArray() << Failure::Busy;
+    // A read ends at whichever wait runs out: the last access is that wait's last poll, no data
+    // are read, and the destination keeps its fill.
+    QTest::newRow("read, free-wait: ends")
+        << Transfer::Read << Stall::HostBusy << 0 << QStringList{" wait for host free timeout! "}
+        << 2 * 3 * 1500 << mailboxRead("40 00", "05") << false << fill << Failure::Busy;
+    QTest::newRow("read, active-wait: ends, no trigger")
+        << Transfer::Read << Stall::StatusStuckAt1 << 0
+        << QStringList{" wait for host active timeout!"} << 2 * (3 + 3 + 3 * 1500)
+        << mailboxRead("40 00", kDone) << false << fill << Failure::Busy;
+    QTest::newRow("read, done-wait: ends, no data phase")
+        << Transfer::Read << Stall::NeverDone << 0
+        << QStringList{"wait for host work done timeout!"} << 2 * (3 + 3 + 3 + 3 + 3 * 1500)
+        << mailboxRead("40 00", kWorking) << true << fill << Failure::Busy;
+    // The driver refuses the first QuerySupported: the read goes no further and leaves its
+    // fill; no wait line follows the driver's own.
     QTest::newRow("read of a driver that refuses: ends with the fill")
-        << Transfer::Read << Stall::DriverRefuses << 1 << QStringList() << 0 << QStringList()
-        << false
-        << QByteArray("\xFF\xFF\xEE", 3) << true;
+        << Transfer::Read << Stall::DriverRefuses << 0 << QStringList() << 1 << QStringList()
+        << false << fill << Failure::Unreachable;
 }
 
 void TestUsbTimeouts::waitRunsOut()

@@ -107,7 +107,7 @@ void TestUsbTransport::lengthRefusals()
     QCOMPARE(log.lines(), (QStringList{" write_to_external_memory parameter error! [num >8]",
                                        " read_from_external_memory parameter error! [num >8]",
                                        " read_from_external_memory parameter error! [num == 0]"}));
-    QVERIFY(dev.accesses().empty());
+    QCOMPARE(dev.driverCalls(), 0);
     QCOMPARE(buf[0], uint8_t(0xAA)); // a refused read leaves the destination alone
 }
 

@@ -1,25 +1,65 @@
-// The host interface's time-out paths over UDP registers: which failed wait ends a transfer
-// and which is only logged. Each wait runs to its last poll, so every case costs seconds.
+// The host interface's failure paths over UDP registers: which failed wait ends a transfer and
+// which is only logged, the failure mark each leaves, and the end of a wait at the poll whose
+// exchange failed. A wait that runs out polls to its last poll, so those cases cost seconds.
 
 #include "nettool/link/externalmemory.h"
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/sleeprecorder.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
+#include <atomic>
 
 using Bytes = std::vector<uint8_t>;
+using Failure = ExternalMemoryBase::Failure;
+using Sleeps = std::vector<DWORD>;
+Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(SimFault)
+Q_DECLARE_METATYPE(Sleeps)
+
+namespace
+{
+
+enum class Transfer { Read, Write, HostControl };
+
+QStringList repeated(const QString& packet, int n)
+{
+    return QVector<QString>(n, packet).toList();
+}
+
+// A read of 3 bytes at 0x0300, a write of 5a at 0x0040, host control 01; true when it
+// succeeded.
+bool run(ExternalMemory& memory, Transfer transfer, uint8_t* out)
+{
+    const uint8_t data = 0x5A;
+    const uint8_t on = 1;
+    switch (transfer) {
+    case Transfer::Read:
+        return memory.read_from_external_memory(0x0300, 3, out);
+    case Transfer::Write:
+        return memory.write_to_external_memory(0x0040, 1, &data);
+    case Transfer::HostControl:
+        return memory.write_host_control(0, &on, 1) == 1;
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Transfer)
 
 class TestNetHostFailures : public QObject
 {
     Q_OBJECT
 private slots:
     void busyHostEndsAWriteAfterItsFreeWait();
-    void busyHostIsOnlyLoggedByARead();
     void activeWaitTimeoutIsLoggedAndTheWriteGoesOn();
     void doneWaitTimeoutEndsAHostControl();
-    void doneWaitTimeoutIsLoggedByAReadAndTheDataFollow();
+    void readEndsAtTheWaitThatRunsOut_data();
+    void readEndsAtTheWaitThatRunsOut();
     void lostReplyEndsAReadWithItsFill();
+    void failedExchangeEndsTheWait_data();
+    void failedExchangeEndsTheWait();
 };
 
 void TestNetHostFailures::busyHostEndsAWriteAfterItsFreeWait()
@@ -28,32 +68,17 @@ void TestNetHostFailures::busyHostEndsAWriteAfterItsFreeWait()
     QVERIFY(encoder.connect());
     encoder.sim.setFault(NetFault::HostBusy);
     LogCapture log;
-    QElapsedTimer clock;
-    clock.start();
+    SleepRecorder sleeps;
+    ExternalMemory memory;
     const uint8_t on = 1;
-    QCOMPARE(ExternalMemory().write_host_control(0, &on, 1), 0);
+    QCOMPARE(memory.write_host_control(0, &on, 1), 0);
     // 1500 polls with 2 ms after each.
-    QVERIFY(clock.elapsed() >= 3000);
+    QCOMPARE(sleeps.sleeps(), Sleeps(1500, 2));
     QCOMPARE(log.lines(), QStringList{" wait for host free timeout!"});
-    QCOMPARE(encoder.packets(), QStringList(QVector<QString>(1500, "rd 4000").toList()));
+    QCOMPARE(encoder.packets(), repeated("rd 4000", 1500));
     QVERIFY(encoder.sim.encoder().commands().empty());
-}
-
-void TestNetHostFailures::busyHostIsOnlyLoggedByARead()
-{
-    LinkedEncoder encoder;
-    QVERIFY(encoder.connect());
-    encoder.sim.encoder().setMemory(0x0300, {9, 8, 7});
-    encoder.sim.setFault(NetFault::HostBusy);
-    LogCapture log;
-    uint8_t out[3] = {};
-    QVERIFY(ExternalMemory().read_from_external_memory(0x0300, 3, out));
-    QCOMPARE(log.lines(), QStringList{" wait for host free timeout! "});
-    QCOMPARE(Bytes(out, out + 3), (Bytes{9, 8, 7}));
-    const QStringList packets = encoder.packets();
-    QCOMPARE(packets.size(), 1500 + 5);
-    QCOMPARE(packets.mid(1500),
-             (QStringList{"wt 4000 31 03 03", "rd 4000", "wt 4010 31", "rd 4000", "rd 4008"}));
+    QCOMPARE(memory.transfer_failure(), Failure::Busy);
+    QVERIFY(!memory.command_triggered());
 }
 
 void TestNetHostFailures::activeWaitTimeoutIsLoggedAndTheWriteGoesOn()
@@ -62,13 +87,15 @@ void TestNetHostFailures::activeWaitTimeoutIsLoggedAndTheWriteGoesOn()
     QVERIFY(encoder.connect());
     encoder.sim.encoder().setFault(SimFault::StatusStuckIdle);
     LogCapture log;
+    ExternalMemory memory;
     const uint8_t data[2] = {0x12, 0x34};
-    QVERIFY(ExternalMemory().write_to_external_memory(0x0040, 2, data));
+    QVERIFY(memory.write_to_external_memory(0x0040, 2, data));
     QCOMPARE(log.lines(), QStringList{" wait for host active timeout!"});
     QCOMPARE(encoder.commands(), QStringList{"W 0040 12 34"});
     const QStringList packets = encoder.packets();
     QCOMPARE(packets.size(), 3 + 1500 + 4);
     QCOMPARE(packets.mid(3 + 1500), (QStringList{"wt 4010 30", "wt fff5", "rd fff5", "rd 4000"}));
+    QCOMPARE(memory.transfer_failure(), Failure::None);
 }
 
 void TestNetHostFailures::doneWaitTimeoutEndsAHostControl()
@@ -77,26 +104,62 @@ void TestNetHostFailures::doneWaitTimeoutEndsAHostControl()
     QVERIFY(encoder.connect());
     encoder.sim.encoder().setFault(SimFault::StatusStuckActive);
     LogCapture log;
+    ExternalMemory memory;
     const uint8_t off = 0;
-    QCOMPARE(ExternalMemory().write_host_control(0, &off, 1), 0);
+    QCOMPARE(memory.write_host_control(0, &off, 1), 0);
     QCOMPARE(log.lines(), QStringList{"wait for host work done timeout!"});
     // The command was carried out all the same; the done-wait polled 1500 times.
     QCOMPARE(encoder.sim.encoder().hostControl(), 0);
     QCOMPARE(encoder.packets().size(), 7 + 1500);
+    QCOMPARE(memory.transfer_failure(), Failure::Busy);
+    QVERIFY(memory.command_triggered());
 }
 
-void TestNetHostFailures::doneWaitTimeoutIsLoggedByAReadAndTheDataFollow()
+void TestNetHostFailures::readEndsAtTheWaitThatRunsOut_data()
 {
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("packets");
+    QTest::addColumn<Sleeps>("sleeps");
+    QTest::addColumn<QStringList>("commands");
+    const QStringList command{"wt 4000 31 03 03"};
+    const QStringList trigger{"wt 4010 31"};
+    const QStringList free{"rd 4000"};
+    const QStringList polls = repeated("rd 4000", 1500);
+    // The read's last packet is the wait's last poll: no data phase, nothing after it.
+    QTest::newRow("free-wait") << SimFault::HostBusy << " wait for host free timeout! " << polls
+                               << Sleeps(1500, 2) << QStringList();
+    QTest::newRow("active-wait: no trigger")
+        << SimFault::StatusStuckIdle << " wait for host active timeout!" << free + command + polls
+        << Sleeps(1500, 3) << QStringList();
+    QTest::newRow("done-wait: no data phase")
+        << SimFault::StatusStuckActive << "wait for host work done timeout!"
+        << free + command + free + trigger + polls << Sleeps(1500, 3)
+        << QStringList{"R 0300 09 08 07"};
+}
+
+void TestNetHostFailures::readEndsAtTheWaitThatRunsOut()
+{
+    QFETCH(SimFault, fault);
+    QFETCH(QString, line);
+    QFETCH(QStringList, packets);
+    QFETCH(Sleeps, sleeps);
+    QFETCH(QStringList, commands);
     LinkedEncoder encoder;
     QVERIFY(encoder.connect());
     encoder.sim.encoder().setMemory(0x0300, {9, 8, 7});
-    encoder.sim.encoder().setFault(SimFault::StatusStuckActive);
+    encoder.sim.encoder().setFault(fault);
     LogCapture log;
-    uint8_t out[3] = {};
-    QVERIFY(ExternalMemory().read_from_external_memory(0x0300, 3, out));
-    QCOMPARE(log.lines(), QStringList{"wait for host work done timeout!"});
-    QCOMPARE(Bytes(out, out + 3), (Bytes{9, 8, 7}));
-    QCOMPARE(encoder.packets().last(), QString("rd 4008"));
+    SleepRecorder recorder;
+    ExternalMemory memory;
+    uint8_t out[4] = {0, 0, 0, 0};
+    QVERIFY(!memory.read_from_external_memory(0x0300, 3, out));
+    QCOMPARE(log.lines(), QStringList{line});
+    QCOMPARE(memory.transfer_failure(), Failure::Busy);
+    QCOMPARE(Bytes(out, out + 4), (Bytes{0xFF, 0xFF, 0xFF, 0}));
+    QCOMPARE(encoder.packets(), packets);
+    QCOMPARE(recorder.sleeps(), sleeps);
+    QCOMPARE(encoder.commands(), commands);
 }
 
 void TestNetHostFailures::lostReplyEndsAReadWithItsFill()
@@ -105,14 +168,17 @@ void TestNetHostFailures::lostReplyEndsAReadWithItsFill()
     QVERIFY(encoder.connect());
     encoder.sim.setFault(NetFault::ReplyFromSecondAddress);
     LogCapture log;
+    SleepRecorder sleeps;
     ExternalMemory memory;
     uint8_t out[4] = {0, 0, 0, 0};
     encoder.sim.clearRequests();
-    QVERIFY(memory.read_from_external_memory(0x0300, 3, out));
+    QVERIFY(!memory.read_from_external_memory(0x0300, 3, out));
     QCOMPARE(Bytes(out, out + 4), (Bytes{0xFF, 0xFF, 0xFF, 0}));
-    // The first poll's exchange failed: the wait ends there, and the read sends nothing more.
+    // The first poll's exchange failed: the wait ends there, without a pause, and the read
+    // sends nothing more.
     QCOMPARE(log.lines(), QStringList{"udp_REG64_rd:recvfrom3 time out"});
     QCOMPARE(encoder.packets(), QStringList{"rd 4000"});
+    QCOMPARE(sleeps.sleeps(), Sleeps());
     QVERIFY(memory.device_unreachable());
 
     // Until the mark is cleared, every transfer of the object sends nothing.
@@ -123,6 +189,75 @@ void TestNetHostFailures::lostReplyEndsAReadWithItsFill()
     QCOMPARE(memory.write_host_control(0, &b, 1), 0);
     QCOMPARE(encoder.packets(), QStringList{"rd 4000"});
     QCOMPARE(log.lines(), QStringList());
+    QCOMPARE(sleeps.sleeps(), Sleeps());
+}
+
+void TestNetHostFailures::failedExchangeEndsTheWait_data()
+{
+    QTest::addColumn<Transfer>("transfer");
+    QTest::addColumn<SimFault>("fault"); // keeps the wait from matching
+    // Up to the packet whose exchange fails: nothing may follow it, no pause, no packet.
+    QTest::addColumn<QStringList>("packets");
+    QTest::addColumn<Sleeps>("sleeps");
+    QTest::addColumn<QString>("line");
+    const QStringList poll{"rd 4000"};
+    const QStringList write{"rd 4000", "wt 4008 5a", "wt 4000 30 01 00 40"};
+    const QStringList control{"rd 4000", "wt 4008 01", "wt 4000 32 01", "rd 4000", "wt 4010 32"};
+    const QStringList read{"rd 4000", "wt 4000 31 03 03"};
+    const QString rd = "udp_REG64_rd:recvfrom3 time out";
+    // The third poll of each wait fails; 2 ms follow a free poll, 3 ms a state poll.
+    QTest::newRow("write, free-wait")
+        << Transfer::Write << SimFault::HostBusy << repeated("rd 4000", 3) << Sleeps{2, 2} << rd;
+    QTest::newRow("write, active-wait") << Transfer::Write << SimFault::StatusStuckIdle
+                                        << write + repeated("rd 4000", 3) << Sleeps{3, 3} << rd;
+    QTest::newRow("host control, done-wait")
+        << Transfer::HostControl << SimFault::StatusStuckActive
+        << control + QStringList{"wt fff5", "rd fff5"} + repeated("rd 4000", 3) << Sleeps{3, 3}
+        << rd;
+    QTest::newRow("read, free-wait")
+        << Transfer::Read << SimFault::HostBusy << repeated("rd 4000", 3) << Sleeps{2, 2} << rd;
+    QTest::newRow("read, active-wait") << Transfer::Read << SimFault::StatusStuckIdle
+                                       << read + repeated("rd 4000", 3) << Sleeps{3, 3} << rd;
+    QTest::newRow("read, done-wait")
+        << Transfer::Read << SimFault::StatusStuckActive
+        << read + QStringList{"rd 4000", "wt 4010 31"} + repeated("rd 4000", 3) << Sleeps{3, 3}
+        << rd;
+    // The bus check after the trigger fails: the done-wait that follows polls nothing.
+    QTest::newRow("host control, bus check")
+        << Transfer::HostControl << SimFault::StatusStuckActive << control + QStringList{"wt fff5"}
+        << Sleeps() << "udp_REG64_wt:recvfrom time out";
+}
+
+void TestNetHostFailures::failedExchangeEndsTheWait()
+{
+    QFETCH(Transfer, transfer);
+    QFETCH(SimFault, fault);
+    QFETCH(QStringList, packets);
+    QFETCH(Sleeps, sleeps);
+    QFETCH(QString, line);
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    encoder.sim.encoder().setFault(fault);
+    // The reply to the last packet leaves from another address, which fails its exchange at
+    // once.
+    std::atomic<int> requests{0};
+    const int answered = packets.size() - 1;
+    encoder.sim.setRequestHook([&](const NetRequest&) {
+        if (++requests == answered)
+            encoder.sim.setFault(NetFault::ReplyFromSecondAddress);
+    });
+    LogCapture log;
+    SleepRecorder recorder;
+    ExternalMemory memory;
+    uint8_t out[3] = {};
+    const bool succeeded = run(memory, transfer, out);
+    encoder.sim.setRequestHook(nullptr);
+    QVERIFY(!succeeded);
+    QCOMPARE(encoder.packets(), packets);
+    QCOMPARE(recorder.sleeps(), sleeps);
+    QCOMPARE(memory.transfer_failure(), Failure::Unreachable);
+    // The exchange's line only: a wait that ended so logs nothing of its own.
+    QCOMPARE(log.lines(), QStringList{line});
 }
 
 QTEST_GUILESS_MAIN(TestNetHostFailures)

@@ -30,19 +30,33 @@ QStringList commandPackets(const QString& data, const QString& command, bool dat
     return p;
 }
 
-// A free local UDP port on 127.0.0.1 (bound and released again).
-uint16_t freePort()
+// A UDP port that only the simulator can take on 127.0.0.3. A port bound and released again
+// could go to another program's socket before the simulator binds it. This one stays bound on
+// 127.0.0.4 while the holder lives: that keeps every socket on the wildcard address off it
+// (a socket that sends without a bind gets one there), and no other test binds on 127.0.0.3.
+class HeldPort
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = inet_addr("127.0.0.3");
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+public:
+    HeldPort() : fd(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = inet_addr("127.0.0.4");
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            return;
+        socklen_t n = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+    }
+    ~HeldPort() { ::close(fd); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+
+    uint16_t port = 0; // 0 when the bind failed
+
+private:
+    const int fd;
+};
 
 } // namespace
 
@@ -300,7 +314,9 @@ void TestNetHostInterface::resetPulseMovesTheEncoderAndTheLinkFollows()
 {
     LinkedEncoder encoder;
     QVERIFY(encoder.connect());
-    const uint16_t newPort = freePort();
+    const HeldPort held;
+    QVERIFY(held.port != 0);
+    const uint16_t newPort = held.port;
     // The encoder's new identity, as an IP apply leaves it: 127.0.0.3 and the new port.
     encoder.sim.encoder().setMemory(memory_map::LocalIp,
                                     {127, 0, 0, 3, uint8_t(newPort >> 8), uint8_t(newPort)});

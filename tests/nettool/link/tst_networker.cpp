@@ -24,8 +24,10 @@ class RunningWorker
 public:
     explicit RunningWorker(QObject* context)
     {
-        QObject::connect(&worker, &threadVek::sendMsg, context,
-                         [this](Msg* g) { codes << g->code; });
+        QObject::connect(&worker, &threadVek::sendMsg, context, [this](Msg* g) {
+            codes << g->code;
+            values << g->value;
+        });
         worker.start();
     }
     ~RunningWorker()
@@ -39,9 +41,13 @@ public:
 
     threadVek worker;
     QList<int> codes;
+    QList<int> values;
 };
 
 const QList<int> kApplyCodes = {MsgConfiguring, MsgDone, MsgSuccess};
+
+// What keeps an apply from its end.
+enum class Trouble { SilentAfter40, BusyFromStart, BusyAfterThreeStatusReads };
 
 // The block writes of an Auto apply with program "HDMI", number 3, PIDs 0x102/0x103/0x104/
 // 0x105, muted, audio line in at rate index 2.
@@ -89,8 +95,8 @@ private slots:
     void encoderApply_data();
     void encoderApply();
     void noEncoderApplySendsNothing();
-    void encoderFallingSilentEndsTheApply();
-    void busyEncoderCostsOneFullWait();
+    void failedApplySaysWhatIsKnown_data();
+    void failedApplySaysWhatIsKnown();
     void unknownCommandsAreResetWithoutAction_data();
     void unknownCommandsAreResetWithoutAction();
     void commandStoredDuringAnApplyRunsNext();
@@ -218,39 +224,68 @@ void TestNetWorker::noEncoderApplySendsNothing()
     QVERIFY(encoder.sim.requests().empty());
 }
 
-void TestNetWorker::encoderFallingSilentEndsTheApply()
+void TestNetWorker::failedApplySaysWhatIsKnown_data()
 {
-    LinkedEncoder encoder;
-    QVERIFY(encoder.connect());
-    encoder.sim.setSilentAfter(40);
-    fillAutoSettings();
-    LogCapture log;
-    RunningWorker worker(this);
-    worker.post(CmdEncoderSettings);
-    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
-                              kTestWaitMs);
-    // One request went unanswered, and after its time-out the apply sent nothing more: no
-    // commit of the half-written block.
-    QCOMPARE(int(encoder.sim.requests().size()), 40 + 1);
-    QVERIFY(!encoder.commands().contains("W ff08 00"));
-    QCOMPARE(log.lines().filter("time out").size(), 1);
+    QTest::addColumn<int>("trouble");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("requests"); // every request the encoder received
+    QTest::addColumn<int>("polls");    // the last of them: status polls of the failed wait
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("lines"); // the log's time-out lines
+    QTest::addColumn<int>("failure");       // the ApplyFailure of the MsgFailed record
+    // Five writes of eight exchanges each are answered; the sixth write's free poll is not,
+    // and after its time-out the apply sends nothing more: no commit of a half-written block.
+    QTest::newRow("encoder falls silent")
+        << int(Trouble::SilentAfter40) << int(CmdEncoderSettings) << 40 + 1 << 1
+        << QStringList(kAutoApply.mid(0, 5)) << QStringList{"udp_REG64_rd:recvfrom3 time out"}
+        << int(ApplyNoAnswer);
+    // The first write's free-wait polls its 1500 times; the second chunk is never tried.
+    QTest::newRow("host busy from the start")
+        << int(Trouble::BusyFromStart) << int(CmdIpSettings) << 1500 << 1500 << QStringList()
+        << QStringList{" wait for host free timeout!"} << int(ApplyBusy);
+    // The first chunk's three status reads (free, active, done) find the host free; the
+    // second chunk's free-wait runs out.
+    QTest::newRow("host busy after the first write")
+        << int(Trouble::BusyAfterThreeStatusReads) << int(CmdIpSettings) << 8 + 1500 << 1500
+        << QStringList{"W 0100 00 01 02 03 04 05"} << QStringList{" wait for host free timeout!"}
+        << int(ApplyBusyPartly);
 }
 
-void TestNetWorker::busyEncoderCostsOneFullWait()
+void TestNetWorker::failedApplySaysWhatIsKnown()
 {
+    QFETCH(int, trouble);
+    QFETCH(int, command);
+    QFETCH(int, requests);
+    QFETCH(int, polls);
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, lines);
+    QFETCH(int, failure);
     LinkedEncoder encoder;
     QVERIFY(encoder.connect());
-    encoder.sim.setFault(NetFault::HostBusy);
+    switch (Trouble(trouble)) {
+    case Trouble::SilentAfter40:
+        encoder.sim.setSilentAfter(40);
+        break;
+    case Trouble::BusyFromStart:
+        encoder.sim.setFault(NetFault::HostBusy);
+        break;
+    case Trouble::BusyAfterThreeStatusReads:
+        encoder.sim.encoder().setFaultInStatusReads(SimFault::HostBusy, 3);
+        break;
+    }
+    fillAutoSettings();
     std::memcpy(Local_parameter, "\x00\x01\x02\x03\x04\x05\x00\x00\x7f\x00\x00\x01\x10\x00", 14);
     LogCapture log;
     RunningWorker worker(this);
-    worker.post(CmdIpSettings);
+    worker.post(uint8_t(command));
     QTRY_COMPARE_WITH_TIMEOUT(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
                               kTestWaitMs);
-    // The first write's free-wait polls its 1500 times; the second chunk is never tried.
-    QCOMPARE(encoder.packets(), QVector<QString>(1500, "rd 4000").toList());
-    QVERIFY(encoder.commands().isEmpty());
-    QCOMPARE(log.lines().filter("timeout").size(), 1);
+    QCOMPARE(worker.values.last(), failure);
+    const QStringList packets = encoder.packets();
+    QCOMPARE(packets.size(), requests);
+    QCOMPARE(packets.mid(requests - polls), QVector<QString>(polls, "rd 4000").toList());
+    QCOMPARE(encoder.commands(), commands);
+    QCOMPARE(log.lines().filter("time"), lines);
 }
 
 void TestNetWorker::unknownCommandsAreResetWithoutAction_data()
