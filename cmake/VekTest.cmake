@@ -18,8 +18,7 @@ function(vek_add_test name)
             "ip link set lo up && ip route add 224.0.0.0/4 dev lo && exec \"$0\""
             $<TARGET_FILE:${name}>)
     elseif(T_OWNHOST)
-        add_test(NAME ${name} COMMAND unshare --uts --mount sh -c
-            "hosts=$(mktemp) && echo '127.0.0.1 localhost vek-test-host' > \"$hosts\" && mount --bind \"$hosts\" /etc/hosts && rm \"$hosts\" && hostname vek-test-host && exec \"$0\""
+        add_test(NAME ${name} COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/ownhost.sh
             $<TARGET_FILE:${name}>)
     else()
         add_test(NAME ${name} COMMAND ${name})
