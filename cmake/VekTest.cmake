@@ -13,6 +13,9 @@ function(vek_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test vek_testsupport ${T_LIBS})
+    if(VEK_TSAN)
+        target_link_libraries(${name} PRIVATE vek_qmutex_tsan)
+    endif()
     if(T_NETNS)
         add_test(NAME ${name} COMMAND unshare -n sh -c
             "ip link set lo up && ip route add 224.0.0.0/4 dev lo && exec \"$0\""

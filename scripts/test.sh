@@ -22,8 +22,7 @@ LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
 # gives it false reports.
 tsan_tests=(tst_com tst_dshow tst_simdevices tst_tsgenerator tst_netencodersim tst_cdestfilter
     tst_kspropertylock tst_udplink)
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1 -fsanitize=thread" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DVEK_TSAN=ON
 cmake --build build-tsan -j"$(nproc)" --target "${tsan_tests[@]}"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
