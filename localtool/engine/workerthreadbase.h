@@ -47,8 +47,8 @@ private:
     // The MsgFailed record for the failure that ended the apply.
     Msg* failureRecord();
 
-    // One record per code and failure. They never change and live as long as the worker object, so
-    // a queued delivery always shows the code that was sent, even after run has ended.
+    // One record per code and failure. They never change and live as long as the worker
+    // object, so a queued delivery always shows the code that was sent, even after run ended.
     Msg msgConfiguring{1, MsgConfiguring, 0};
     Msg msgDone{1, MsgDone, 0};
     Msg msgNoAnswer{1, MsgFailed, ApplyNoAnswer};

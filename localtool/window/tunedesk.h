@@ -55,9 +55,9 @@ private:
     void searchDevices();
     // One model item with a child per text; the children stand for the entries from `first`.
     void buildDeviceTree(const char* model, const QStringList& children, int first);
-    // The input format, the MAC into lin_Sn and every encoder setting of the open input, under
-    // the failure mark of the work in hand: after a failed transfer the reads send nothing and
-    // leave their fields as the pre-filled bytes show them.
+    // The input format, the MAC into lin_Sn and every encoder setting of the open input.
+    // Called between encoderPage's beginReadBack and reportUnreadSettings: reads after a failed
+    // one send nothing, and the form is then put back as it was.
     int readDeviceSettings();
     // The stream target of ".vek" into lin_TarIp, lin_TarPort and com_Net (the defaults when it
     // cannot be read): 0, or -1 for the defaults.
