@@ -102,6 +102,7 @@ bool NetEncoderSim::start()
     controlFd = boundSocket(address, bindPort, false);
     secondFd = boundSocket(second, 0, false);
     if (discoveryEnabled) {
+        // The several encoders of a test's private network share the group's fixed port.
         discoveryFd = boundSocket(INADDR_ANY, discovery_protocol::Port, true);
         if (discoveryFd >= 0) {
             ip_mreq join{};

@@ -58,10 +58,6 @@ uint8_t SimEncoder::statusLocked()
         status = mb::StatusDone;
     if (state == State::Working || shows(SimFault::HostBusy))
         status |= mb::StatusBusy;
-    if (busyPollsLeft > 0) {
-        --busyPollsLeft;
-        status |= mb::StatusBusy;
-    }
     return status;
 }
 
@@ -211,12 +207,6 @@ void SimEncoder::setPollsUntilDone(int polls)
 {
     std::lock_guard<std::mutex> guard(lock);
     pollsUntilDone = polls;
-}
-
-void SimEncoder::setBusyPolls(int polls)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    busyPollsLeft = polls;
 }
 
 void SimEncoder::setFaultInStatusReads(SimFault fault, int after, int count)

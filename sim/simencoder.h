@@ -59,11 +59,10 @@ public:
     bool hasFault(SimFault fault) const;
     // Status reads after a trigger that still show the command as active (0: done at once).
     void setPollsUntilDone(int polls);
-    // The next `polls` status reads show the host busy (bit 2), whatever it is doing.
-    void setBusyPolls(int polls);
     // Test hook: `fault` (one of the status faults) shows in `count` status reads (-1: in every
     // later one), from the one after the next `after` on: a device that turns busy in the
-    // middle of a piece of work, or that stays stuck for a few polls. A new call replaces it.
+    // middle of a piece of work, or that stays busy or stuck for a few polls. A new call
+    // replaces it.
     void setFaultInStatusReads(SimFault fault, int after, int count = -1);
 
     std::vector<SimCommand> commands() const;
@@ -85,7 +84,6 @@ private:
     enum class State { Idle, Active, Working, Done } state = State::Idle;
     int pollsUntilDone = 0;
     int pollsLeft = 0;
-    int busyPollsLeft = 0;
     SimFault windowFault = SimFault::HostBusy;
     int windowAfter = 0;
     int windowCount = 0; // status reads that still show windowFault; -1: all

@@ -374,25 +374,31 @@ ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
 void EncoderPage::beginDeviceWork()
 {
     memory.clear_transfer_failure();
+    readBackStart.reset();
 }
 
 void EncoderPage::beginReadBack()
 {
     beginDeviceWork();
-    formBefore.take(dialog);
-    stateBefore = {encoderSettings.mode.load(), encoderSettings.preset.load(), noInputSource,
-                   readRateIndex};
+    ReadBackStart& start = readBackStart.emplace();
+    start.form.take(dialog);
+    start.mode = encoderSettings.mode.load();
+    start.preset = encoderSettings.preset.load();
+    start.noInputSource = noInputSource;
+    start.readRateIndex = readRateIndex;
 }
 
 bool EncoderPage::reportUnreadSettings(bool quiet)
 {
     if (!memory.transfer_failed())
         return false;
-    formBefore.restore();
-    encoderSettings.mode = stateBefore.mode;
-    encoderSettings.preset = stateBefore.preset;
-    noInputSource = stateBefore.noInputSource;
-    readRateIndex = stateBefore.readRateIndex;
+    if (readBackStart) {
+        readBackStart->form.restore();
+        encoderSettings.mode = readBackStart->mode;
+        encoderSettings.preset = readBackStart->preset;
+        noInputSource = readBackStart->noInputSource;
+        readRateIndex = readBackStart->readRateIndex;
+    }
     if (!quiet)
         QMessageBox::warning(dialog, tr("warn"), tr(readFailureText(memory.transfer_failure())));
     return true;

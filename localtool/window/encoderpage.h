@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class ExternalMemoryBase;
 class QAbstractButton;
@@ -164,14 +165,14 @@ public:
     ApplyOutcome showStatus(const Msg* g, int configuringFontPoints);
 
     // Starts a piece of the dialog's own work on the device: clears the failure mark of the
-    // dialog's transport.
+    // dialog's transport and forgets any recorded form.
     void beginDeviceWork();
     // Starts a read-back or the opening of a device: beginDeviceWork, and the form and the
     // page's read state are recorded.
     void beginReadBack();
     // Ends it: true when a transfer failed, the rest having sent nothing. The form and the
-    // page's read state are then put back as beginReadBack found them and, unless `quiet`, the
-    // user is told once.
+    // page's read state are then put back as beginReadBack found them (when the work began
+    // there) and, unless `quiet`, the user is told once.
     bool reportUnreadSettings(bool quiet = false);
 
     // Form values as an apply takes them.
@@ -195,13 +196,13 @@ private:
     // rate list has no item at that index.
     uint8_t readRateIndex = 0;
 
-    // What beginReadBack found, besides the form.
-    struct ReadState {
+    // What beginReadBack found: the form and the page's read state.
+    struct ReadBackStart {
+        FormSnapshot form;
         uint8_t mode = 0;
         uint8_t preset = 0;
         int32_t noInputSource = 0;
         uint8_t readRateIndex = 0;
     };
-    FormSnapshot formBefore;
-    ReadState stateBefore;
+    std::optional<ReadBackStart> readBackStart;
 };

@@ -250,19 +250,18 @@ void TestNetEncoderSim::malformedRequestsAreMarked()
 
 void TestNetEncoderSim::programPrintsItsLineAndAnswers()
 {
-    // A free port for the program (bound and released again).
-    uint16_t port;
-    {
-        NetEncoderSim probe;
-        QVERIFY(probe.start());
-        port = probe.controlPort();
-    }
+    // Port 0: the program takes a free one and names it in its line. (A port bound and
+    // released again for it could be taken by another test in between.)
     QProcess program;
-    program.start(NETENCODER_SIM_PROGRAM, {"--no-discovery", "--port", QString::number(port)});
+    program.start(NETENCODER_SIM_PROGRAM, {"--no-discovery", "--port", "0"});
     QVERIFY(program.waitForStarted(kTestWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), kTestWaitMs);
-    QCOMPARE(QString::fromLatin1(program.readLine()),
-             QString("netencoder-sim ready on 127.0.0.1:%1\n").arg(port));
+    const QString line = QString::fromLatin1(program.readLine());
+    const QRegularExpressionMatch ready =
+        QRegularExpression("^netencoder-sim ready on 127\\.0\\.0\\.1:(\\d+)\n$").match(line);
+    QVERIFY2(ready.hasMatch(), qPrintable(line));
+    const uint16_t port = ready.captured(1).toUShort();
+    QVERIFY(port != 0);
 
     Client client;
     client.send("127.0.0.1", port, request(true, net_encoder::Access));

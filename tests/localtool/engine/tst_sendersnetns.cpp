@@ -1,10 +1,12 @@
-// Udp's multicast and broadcast set-up, and the local address list of a computer whose name
-// does not resolve. Everything here runs in a private network (and host-name) namespace that
-// the program enters before the first test: only its own loop-back device exists there, with
-// routes for the multicast groups and the limited broadcast, so no datagram can leave it.
+// Udp's multicast and broadcast set-up, and the local address list for host names and hosts
+// files of the test's own. Everything here runs in private network, host-name and mount
+// namespaces that the program enters before the first test: only its own loop-back device
+// exists there, with routes for the multicast groups and the limited broadcast, so no datagram
+// can leave it, and the hosts files bound over /etc/hosts are seen by this program alone.
 
 #include "localtool/engine/localiplist.h"
 #include "localtool/engine/udp.h"
+#include "tests/localtool/engine/resolvedaddresses.h"
 #include "tests/localtool/engine/senderprobe.h"
 #include "tests/localtool/engine/stdoutcapture.h"
 
@@ -13,6 +15,8 @@
 #include <cerrno>
 #include <net/if.h>
 #include <sched.h>
+#include <set>
+#include <sys/mount.h>
 
 namespace
 {
@@ -20,6 +24,8 @@ namespace
 enum class Isolation { NotPermitted, Failed, Ready };
 Isolation isolation = Isolation::NotPermitted;
 QByteArray isolationProblem;
+// Empty when the program has mounts of its own (not so in a chroot, whose root is no mount).
+QByteArray privateMountsProblem = "no private network";
 
 // True when the network namespace holds the loop-back device alone.
 bool onlyLoopback()
@@ -56,7 +62,57 @@ void enterPrivateNetwork()
         return;
     }
     isolation = Isolation::Ready;
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        privateMountsProblem = QByteArray("private mounts: ").append(std::strerror(errno));
+    else
+        privateMountsProblem.clear();
 }
+
+// A hosts file of the test's own as the only source of host names, bound over /etc/hosts and
+// /etc/nsswitch.conf ("hosts: files" keeps out services that answer for any host name, such
+// as myhostname) while it lives.
+class OwnHostsFile
+{
+public:
+    explicit OwnHostsFile(const QByteArray& hosts)
+    {
+        QFile hostsFile(dir.filePath("hosts"));
+        QFile nsswitchFile(dir.filePath("nsswitch.conf"));
+        if (!dir.isValid() || !hostsFile.open(QIODevice::WriteOnly) ||
+            hostsFile.write(hosts) != hosts.size() || !nsswitchFile.open(QIODevice::WriteOnly) ||
+            nsswitchFile.write("hosts: files\n") < 0) {
+            problem = "cannot write the hosts file";
+            return;
+        }
+        hostsFile.close();
+        nsswitchFile.close();
+        if (!bindOver(dir.filePath("hosts"), "/etc/hosts") ||
+            !bindOver(dir.filePath("nsswitch.conf"), "/etc/nsswitch.conf"))
+            problem = QByteArray("bind mount: ").append(std::strerror(errno));
+    }
+    ~OwnHostsFile()
+    {
+        for (const char* target : bound)
+            ::umount(target);
+    }
+    OwnHostsFile(const OwnHostsFile&) = delete;
+    OwnHostsFile& operator=(const OwnHostsFile&) = delete;
+
+    QByteArray problem; // empty when both files are in place
+
+private:
+    bool bindOver(const QString& file, const char* target)
+    {
+        if (::mount(QFile::encodeName(file).constData(), target, nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        bound.push_back(target);
+        return true;
+    }
+
+    QTemporaryDir dir;
+    std::vector<const char*> bound;
+};
 
 in_addr_t address(const char* dotted)
 {
@@ -206,6 +262,51 @@ private slots:
         const QByteArray printed = captureStdout([&] { result = GetLocalIPList(list); });
         QCOMPARE(result, 1);
         QCOMPARE(list, std::vector<std::string>{"kept"});
+        QCOMPARE(printed, QByteArray());
+    }
+
+    void listsAddressesOfTheHostName_data()
+    {
+        QTest::addColumn<QByteArray>("hosts");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QStringList>("addresses");
+        const QByteArray localhost = "127.0.0.1 localhost\n";
+        QTest::newRow("name listed nowhere")
+            << localhost << QByteArray("vek-unresolvable.invalid") << QStringList();
+        QTest::newRow("IPv6 address only") << localhost + "2001:db8::7 vek-six.invalid\n"
+                                           << QByteArray("vek-six.invalid") << QStringList();
+        QTest::newRow("one address")
+            << localhost + "192.0.2.7 vek-encoder.invalid\n"
+            << QByteArray("vek-encoder.invalid") << QStringList{"192.0.2.7"};
+        QTest::newRow("several, in the resolver's order")
+            << localhost + "192.0.2.9 vek-multi.invalid\n192.0.2.3 vek-multi.invalid\n"
+            << QByteArray("vek-multi.invalid") << QStringList{"192.0.2.9", "192.0.2.3"};
+    }
+
+    void listsAddressesOfTheHostName()
+    {
+        QFETCH(QByteArray, hosts);
+        QFETCH(QByteArray, name);
+        QFETCH(QStringList, addresses);
+        if (!privateMountsProblem.isEmpty())
+            QSKIP(privateMountsProblem.constData());
+        const OwnHostsFile names(hosts);
+        QVERIFY2(names.problem.isEmpty(), names.problem.constData());
+        QCOMPARE(::sethostname(name.constData(), size_t(name.size())), 0);
+        std::set<std::string> expected;
+        for (const QString& a : addresses)
+            expected.insert(a.toStdString());
+        if (resolvedAddresses(name.constData()) != expected)
+            QSKIP("the resolver does not answer from the hosts file alone");
+
+        std::vector<std::string> list{"kept"};
+        int32_t result = 0;
+        const QByteArray printed = captureStdout([&] { result = GetLocalIPList(list); });
+        QCOMPARE(result, 1);
+        QStringList shown;
+        for (const std::string& address : list)
+            shown << QString::fromStdString(address);
+        QCOMPARE(shown, QStringList{"kept"} + addresses);
         QCOMPARE(printed, QByteArray());
     }
 };

@@ -89,15 +89,15 @@ private:
     void typeUserValues();
     // A device whose every field differs from typeUserValues.
     void storeDeviceValues();
-    // The whole read-back of a USB box's page, as a dialog runs it.
-    bool readBack()
+    // The whole read-back of a USB box's page, as a dialog runs it: true when it failed.
+    bool readBack(bool quiet = false)
     {
         page->beginReadBack();
         page->readInputFormat();
         page->readMac();
         page->readEncoderSettings();
         page->readAudioParameter();
-        return page->reportUnreadSettings(true);
+        return page->reportUnreadSettings(quiet);
     }
     void setBlock(int offset, const Bytes& bytes)
     {
@@ -476,12 +476,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
         device->encoder->setFault(fault);
     BoxAnswerer answers;
     answers.expect("warn", warning, QMessageBox::Ok);
-    page->beginReadBack();
-    page->readInputFormat();
-    page->readMac();
-    page->readEncoderSettings();
-    page->readAudioParameter();
-    QVERIFY(page->reportUnreadSettings());
+    QVERIFY(readBack());
     device->hardware.log.setObserver({});
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
@@ -513,6 +508,13 @@ void TestEncoderPage::markIsReportedOnceAndCleared()
     page->beginReadBack();
     QVERIFY(!page->reportUnreadSettings());
     QCOMPARE(answers.unexpected, QStringList());
+
+    // Work that is no read-back (a release, say) puts back no form recorded before it.
+    ui->lin_PgmNa->setText("typed after the read-back");
+    page->beginDeviceWork();
+    page->readPids();
+    QVERIFY(page->reportUnreadSettings(true));
+    QCOMPARE(ui->lin_PgmNa->text(), QString("typed after the read-back"));
 }
 
 void TestEncoderPage::applyTakesForm()

@@ -235,7 +235,7 @@ void TestNetHostInterface::waitSleepsAfterEachMiss()
     LinkedEncoder encoder;
     QVERIFY(encoder.connect());
     if (freeWait)
-        encoder.sim.encoder().setBusyPolls(kMisses);
+        encoder.sim.encoder().setFaultInStatusReads(SimFault::HostBusy, 0, kMisses);
     else
         encoder.sim.encoder().setPollsUntilDone(kMisses);
     const uint8_t on = 1;
