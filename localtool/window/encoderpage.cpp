@@ -7,6 +7,7 @@
 #include "localtool/engine/externalmemorybase.h"
 #include "localtool/engine/msg.h"
 #include "localtool/engine/workercommand.h"
+#include "localtool/window/formsnapshot.h"
 #include "localtool/window/resolutionpresets.h"
 #include "localtool/window/windowfont.h"
 
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -241,6 +243,19 @@ void EncoderPage::fillAudioFrequencies(int idx)
 
 void EncoderPage::takeSettingsFromForm(bool takeAudio)
 {
+    // The mode is the one the radios show; the preset is the checked preset radio's, or the
+    // one last clicked or read when none is checked (a preset that no radio stands for).
+    if (w.rad_Aut->isChecked())
+        encoderSettings.mode = ModeAuto;
+    else if (w.rad_Man->isChecked())
+        encoderSettings.mode = ModePreset;
+    else if (w.rad_Adv->isChecked())
+        encoderSettings.mode = ModeAdvanced;
+    for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>())
+        if (radio->isChecked())
+            for (const ResolutionPreset& p : kResolutionPresets)
+                if (radio->text() == p.caption)
+                    encoderSettings.preset = p.number;
     const QByteArray name = w.lin_PgmNa->text().toLatin1().left(ep::MaxProgramName);
     encoderSettings.setProgramName(name.constData());
     encoderSettings.programNumber = number(w.lin_PgmNo);
@@ -306,7 +321,8 @@ bool EncoderPage::confirmed(const char* question)
 
 bool EncoderPage::apply(bool deviceOpen, bool takeAudio)
 {
-    if (refuses(deviceOpen, EncoderPageText::kBusyApply))
+    // A device that was never read would get the values of the device shown before it.
+    if (refuses(deviceOpen && settingsRead, EncoderPageText::kBusyApply))
         return false;
     takeSettingsFromForm(takeAudio);
     if (!confirmed(EncoderPageText::kApply))
@@ -321,9 +337,9 @@ bool EncoderPage::loadDefaults(bool deviceOpen, bool takeAudio,
     if (refuses(deviceOpen, EncoderPageText::kBusyDefaults))
         return false;
     // The default program name is made from the MAC: one that could not be read is no name.
-    beginReadBack();
+    beginDeviceWork();
     const std::array<uint8_t, 6> mac = readMac();
-    if (reportUnreadSettings())
+    if (reportReadFailure())
         return false;
     if (!confirmed(EncoderPageText::kLoadDefaults))
         return false;
@@ -371,35 +387,113 @@ ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
     }
 }
 
+void EncoderPage::setDialogFields(const QList<QWidget*>& fields)
+{
+    dialogFields = fields;
+}
+
+QList<QWidget*> EncoderPage::readFields() const
+{
+    QList<QWidget*> fields = {w.rad_Aut, w.rad_Man, w.rad_Adv, w.sta_Mode};
+    for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>())
+        fields << radio;
+    // The audio input before its rate: restoring the input refills the rate list.
+    fields << w.che_Mute << w.com_Hprofile << w.com_Hlevel << w.com_Aout << w.com_AFre
+           << w.lin_Wid << w.lin_Hig << w.lin_AvBitRte << w.lin_Enco << w.lin_InFmt
+           << w.lin_PgmNa << w.lin_PgmNo << w.lin_Vpid << w.lin_Apid << w.lin_Pcr << w.lin_Pmt;
+    return fields + dialogFields;
+}
+
+void EncoderPage::emptyFields()
+{
+    for (QWidget* widget : readFields()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            edit->clear();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            label->clear();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (button->isCheckable() && button->isChecked()) {
+                // An exclusive radio refuses to be unchecked on its own.
+                const bool exclusive = button->autoExclusive();
+                button->setAutoExclusive(false);
+                button->setChecked(false);
+                button->setAutoExclusive(exclusive);
+            }
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget))
+            combo->setCurrentIndex(-1);
+    }
+}
+
+EncoderPage::ReadState EncoderPage::readState() const
+{
+    return {encoderSettings.preset.load(), noInputSource, readRateIndex};
+}
+
+void EncoderPage::restoreReadState(const ReadState& state)
+{
+    encoderSettings.preset = state.preset;
+    noInputSource = state.noInputSource;
+    readRateIndex = state.readRateIndex;
+}
+
 void EncoderPage::beginDeviceWork()
 {
     memory.clear_transfer_failure();
-    readBackStart.reset();
 }
 
-void EncoderPage::beginReadBack()
-{
-    beginDeviceWork();
-    ReadBackStart& start = readBackStart.emplace();
-    start.form.take(dialog);
-    start.mode = encoderSettings.mode.load();
-    start.preset = encoderSettings.preset.load();
-    start.noInputSource = noInputSource;
-    start.readRateIndex = readRateIndex;
-}
-
-bool EncoderPage::reportUnreadSettings(bool quiet)
+bool EncoderPage::reportReadFailure()
 {
     if (!memory.transfer_failed())
         return false;
-    if (readBackStart) {
-        readBackStart->form.restore();
-        encoderSettings.mode = readBackStart->mode;
-        encoderSettings.preset = readBackStart->preset;
-        noInputSource = readBackStart->noInputSource;
-        readRateIndex = readBackStart->readRateIndex;
-    }
-    if (!quiet)
-        QMessageBox::warning(dialog, tr("warn"), tr(readFailureText(memory.transfer_failure())));
+    QMessageBox::warning(dialog, tr("warn"), tr(readFailureText(memory.transfer_failure())));
     return true;
+}
+
+bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void()>& read, bool quiet)
+{
+    beginDeviceWork();
+    FormSnapshot fields;
+    fields.take(readFields());
+    const ReadState state = readState();
+    if (purpose == ReadPurpose::Opening)
+        settingsRead = false;
+    read();
+    if (!memory.transfer_failed()) {
+        settingsRead = true;
+        return true;
+    }
+    fields.restore();
+    restoreReadState(state);
+    if (purpose == ReadPurpose::Opening)
+        leaveUnread();
+    if (!quiet)
+        reportReadFailure();
+    return false;
+}
+
+void EncoderPage::leaveUnread()
+{
+    settingsRead = false;
+    emptyFields();
+    noInputSource = 0;
+}
+
+void EncoderPage::showDefaults(bool takeAudio)
+{
+    const EncoderSettings& s = encoderSettings;
+    w.rad_Aut->setChecked(true);
+    w.sta_Mode->setCurrentIndex(0);
+    w.che_Mute->setChecked(s.mute != 0);
+    w.lin_PgmNa->setText(QString::fromLatin1(s.programName));
+    w.lin_PgmNo->setText(QString::number(s.programNumber));
+    w.lin_Vpid->setText(QString::number(s.videoPid));
+    w.lin_Apid->setText(QString::number(s.audioPid));
+    w.lin_Pmt->setText(QString::number(s.pmtPid));
+    w.lin_Pcr->setText(QString::number(s.pcrPid));
+    if (takeAudio) {
+        // The input refills the rate list through its slot before the rate is set.
+        w.com_Aout->setCurrentIndex(s.audioInput);
+        w.com_AFre->setCurrentIndex(s.audioRateIndex);
+        readRateIndex = s.audioRateIndex;
+    }
 }

@@ -9,26 +9,29 @@
 //     (TunedeskShell); the shell's slot on_com_Aout_currentIndexChanged then refills com_AFre;
 //   - its readDeviceSettings calls readInputFormat, readEncoderSettings (mode, mute, name,
 //     number, PIDs) and readAudioParameter in the order its tool needs; readMac gives the MAC;
-//   - on_btn_Run_clicked: encoderPage->apply(deviceIsOpen, takeAudio);
+//   - once, after initEncoderPage: setDialogFields with the dialog's own widgets that its reads
+//     fill (the MAC line, say);
+//   - every read of the device runs inside readDevice: the opening of a device (its claim
+//     included) as ReadPurpose::Opening, every later read as ReadPurpose::ReadBack; a device
+//     that could not be claimed at all gets leaveUnread; other work on the device (a release,
+//     say) starts with beginDeviceWork;
+//   - on_btn_Run_clicked: encoderPage->apply(deviceIsOpen, takeAudio), refused until the
+//     device was read;
 //   - on_btn_Res_clicked: encoderPage->loadDefaults(deviceIsOpen, takeAudio, extraDefaults);
 //   - show_status(Msg* g): by encoderPage->showStatus(g, configuringFontPoints): after
-//     Succeeded read everything back, ..., loadDefaultsPending = 0; after Failed clear
-//     loadDefaultsPending and read everything back;
-//   - every read-back and every opening of a device starts with beginReadBack and ends with
-//     reportUnreadSettings, which puts the form back as it was and warns once when a transfer
-//     failed; other work on the device (a release, say) starts with beginDeviceWork.
+//     Succeeded read everything back (after Load Defaults, a read-back that fails shows the
+//     defaults written: showDefaults), then loadDefaultsPending = 0; after Failed nothing more
+//     is sent to the device, loadDefaultsPending = 0.
 //
 // GUI thread only. The reads go through the dialog's own transport (ExternalMemoryBase) and
 // take its lock per transfer; they run while the worker is idle.
 
-#include "localtool/window/formsnapshot.h"
-
+#include <QList>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 class ExternalMemoryBase;
 class QAbstractButton;
@@ -119,6 +122,13 @@ inline constexpr char kReadBusy[] = "Device is busy; the settings could not be r
 inline constexpr char kReadRefused[] = "The settings could not be read.";
 } // namespace EncoderPageText
 
+// What a read of the device is for, and so what a failed one leaves on the page.
+enum class ReadPurpose {
+    Opening,  // the first read of a device just selected: a failed one empties the page's
+              // fields, and the device stays unread
+    ReadBack, // a read of the device that the page shows: a failed one leaves the page as it was
+};
+
 // How the worker's status ended an apply, once its box was acknowledged.
 enum class ApplyOutcome {
     Pending,   // no end yet (or a code without one)
@@ -148,11 +158,13 @@ public:
     // Empties com_AFre and fills it with the sampling rates of audio input `idx`.
     void fillAudioFrequencies(int idx);
 
-    // "Apply": refuses without an open device or while the worker is busy, takes the form into
+    // "Apply": refuses without an open device that was read, or while the worker is busy (with
+    // nothing sent), takes the form into
     // encoderSettings (the audio fields only with `takeAudio`), asks, and posts
     // CmdEncoderSettings on any answer but No. True when posted.
     bool apply(bool deviceOpen, bool takeAudio);
-    // "Load Defaults": the same refusals; reads the MAC (a device that does not answer is
+    // "Load Defaults": the same refusals, except that an unread device may take the defaults;
+    // reads the MAC (a device that does not answer is
     // reported and nothing is posted), asks, and on any answer but No sets the
     // defaults (the audio ones only with `takeAudio`), runs `extraDefaults` (may be empty), sets
     // loadDefaultsPending and posts CmdEncoderSettings. True when posted.
@@ -164,16 +176,32 @@ public:
     // The result says how the apply ended.
     ApplyOutcome showStatus(const Msg* g, int configuringFontPoints);
 
-    // Starts a piece of the dialog's own work on the device: clears the failure mark of the
-    // dialog's transport and forgets any recorded form.
+    // The dialog's widgets that its reads fill beside the page's own; they are recorded and put
+    // back or emptied with them.
+    void setDialogFields(const QList<QWidget*>& fields);
+
+    // Runs `read`, the dialog's reads of the device (an opening's claim included), as one piece
+    // of device work: the failure mark is cleared and the fields are recorded first. When a
+    // transfer failed, the rest having sent nothing, a ReadBack puts the fields and the page's
+    // read state back as they were and an Opening empties them and leaves the device unread;
+    // unless `quiet`, the user is told once what failed. True when everything was read: the
+    // device is then read.
+    bool readDevice(ReadPurpose purpose, const std::function<void()>& read, bool quiet = false);
+    // A device selected but not read (its claim or connection failed before any read): its
+    // fields are emptied, so that the page never shows another device's values as its own.
+    void leaveUnread();
+    // True once a read of the selected device succeeded.
+    bool deviceRead() const { return settingsRead; }
+    // After a Load Defaults whose writes went through and whose read-back failed: the page
+    // shows the defaults that were written, known without reading (the audio ones with
+    // `takeAudio`). The input format is unknown and stays.
+    void showDefaults(bool takeAudio);
+
+    // Starts a piece of the dialog's own device work that reads nothing into the page: clears
+    // the failure mark of the dialog's transport.
     void beginDeviceWork();
-    // Starts a read-back or the opening of a device: beginDeviceWork, and the form and the
-    // page's read state are recorded.
-    void beginReadBack();
-    // Ends it: true when a transfer failed, the rest having sent nothing. The form and the
-    // page's read state are then put back as beginReadBack found them (when the work began
-    // there) and, unless `quiet`, the user is told once.
-    bool reportUnreadSettings(bool quiet = false);
+    // Tells the user what ended the dialog's device work, when a transfer failed: true then.
+    bool reportReadFailure();
 
     // Form values as an apply takes them.
     void takeSettingsFromForm(bool takeAudio);
@@ -185,6 +213,9 @@ public:
 
 private:
     bool refuses(bool deviceOpen, const char* busyText);
+    // The page's fields and the dialog's, in the order they are recorded.
+    QList<QWidget*> readFields() const;
+    void emptyFields();
     bool confirmed(const char* question);
     uint8_t readByte(int offset);
 
@@ -196,13 +227,15 @@ private:
     // rate list has no item at that index.
     uint8_t readRateIndex = 0;
 
-    // What beginReadBack found: the form and the page's read state.
-    struct ReadBackStart {
-        FormSnapshot form;
-        uint8_t mode = 0;
+    QList<QWidget*> dialogFields;
+    bool settingsRead = false;
+
+    // What a read sets beside the fields; put back with them when a read-back failed.
+    struct ReadState {
         uint8_t preset = 0;
         int32_t noInputSource = 0;
         uint8_t readRateIndex = 0;
     };
-    std::optional<ReadBackStart> readBackStart;
+    ReadState readState() const;
+    void restoreReadState(const ReadState& state);
 };

@@ -6,8 +6,6 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 namespace
 {
@@ -17,15 +15,6 @@ QStringList itemTexts(const QComboBox* combo)
     QStringList texts;
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
-    return texts;
-}
-
-// Column 0 of every item, in the order of the tree's iterator.
-QStringList itemTexts(QTreeWidget* tree)
-{
-    QStringList texts;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        texts << (*it)->text(0);
     return texts;
 }
 
@@ -40,60 +29,56 @@ void setChecked(QAbstractButton* button, bool checked)
 
 } // namespace
 
-void FormSnapshot::take(QWidget* form)
+void FormSnapshot::take(const QList<QWidget*>& widgets)
 {
-    *this = FormSnapshot();
-    for (QLineEdit* edit : form->findChildren<QLineEdit*>())
-        lineEdits.append({edit, edit->text()});
-    for (QLabel* label : form->findChildren<QLabel*>())
-        labels.append({label, label->text()});
-    for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
-        if (button->isCheckable())
-            buttons.append({button, button->isChecked()});
-    for (QComboBox* combo : form->findChildren<QComboBox*>())
-        combos.append({combo, {itemTexts(combo), combo->currentIndex()}});
-    for (QStackedWidget* stack : form->findChildren<QStackedWidget*>())
-        stacks.append({stack, stack->currentIndex()});
-    for (QTreeWidget* tree : form->findChildren<QTreeWidget*>())
-        trees.append({tree, itemTexts(tree)});
+    fields.clear();
+    for (QWidget* widget : widgets) {
+        Field f;
+        f.widget = widget;
+        f.enabled = widget->isEnabled();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            f.text = edit->text();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            f.text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            f.checked = button->isChecked();
+        else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            f.items = itemTexts(combo);
+            f.index = combo->currentIndex();
+        } else if (auto* stack = qobject_cast<QStackedWidget*>(widget))
+            f.index = stack->currentIndex();
+        fields.append(f);
+    }
 }
 
 void FormSnapshot::restore() const
 {
-    for (const auto& s : lineEdits)
-        if (s.widget && s.widget->text() != s.value) {
-            const QSignalBlocker quiet(s.widget);
-            s.widget->setText(s.value);
-        }
-    for (const auto& s : labels)
-        if (s.widget && s.widget->text() != s.value)
-            s.widget->setText(s.value);
-    for (const auto& s : buttons)
-        if (s.widget && s.widget->isChecked() != s.value) {
-            const QSignalBlocker quiet(s.widget);
-            setChecked(s.widget, s.value);
-        }
-    for (const auto& s : combos) {
-        if (!s.widget)
+    for (const Field& f : fields) {
+        QWidget* widget = f.widget;
+        if (!widget)
             continue;
-        const QSignalBlocker quiet(s.widget);
-        if (itemTexts(s.widget) != s.value.texts) {
-            s.widget->clear();
-            s.widget->addItems(s.value.texts);
+        const QSignalBlocker quiet(widget);
+        if (widget->isEnabled() != f.enabled)
+            widget->setEnabled(f.enabled);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            if (edit->text() != f.text)
+                edit->setText(f.text);
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->text() != f.text)
+                label->setText(f.text);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (button->isCheckable() && button->isChecked() != f.checked)
+                setChecked(button, f.checked);
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            if (itemTexts(combo) != f.items) {
+                combo->clear();
+                combo->addItems(f.items);
+            }
+            if (combo->currentIndex() != f.index)
+                combo->setCurrentIndex(f.index);
+        } else if (auto* stack = qobject_cast<QStackedWidget*>(widget)) {
+            if (stack->currentIndex() != f.index)
+                stack->setCurrentIndex(f.index);
         }
-        s.widget->setCurrentIndex(s.value.current);
-    }
-    for (const auto& s : stacks)
-        if (s.widget && s.widget->currentIndex() != s.value) {
-            const QSignalBlocker quiet(s.widget);
-            s.widget->setCurrentIndex(s.value);
-        }
-    for (const auto& s : trees) {
-        if (!s.widget || itemTexts(s.widget).size() != s.value.size())
-            continue;
-        int i = 0;
-        for (QTreeWidgetItemIterator it(s.widget); *it; ++it, ++i)
-            if ((*it)->text(0) != s.value[i])
-                (*it)->setText(0, s.value[i]);
     }
 }

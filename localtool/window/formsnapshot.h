@@ -1,49 +1,38 @@
 #pragma once
-// What a form shows, taken before a read-back and put back when the read-back failed, so that
-// the form keeps what the device sent last or what the user typed: a read that failed never
-// reaches the form, nor, through a later Apply, the device.
+// What the fields of a page show, taken before a read of the device and put back when the read
+// failed, so that the page keeps what the device sent last or what the user typed: a read that
+// failed never reaches the page, nor, through a later Apply, the device.
 //
-// It holds the texts of line edits and labels, the checked state of checkable buttons, the
-// items and current index of combo boxes, the page of stacked widgets and the texts of tree
-// items. Restoring changes only what differs and emits no signals: the slots that a read-back
-// triggers (the audio input refilling the rate list, say) have their effects restored too.
+// A field is a line edit or label (its text), a checkable button (checked or not), a combo box
+// (its items and current index) or a stacked widget (its page); every field also keeps whether
+// it was enabled. Restoring changes only what differs and emits no signals, so the slots that
+// a read triggers (the audio input refilling the rate list, say) have their effects restored
+// too.
 //
-// GUI thread only. The widgets must live from take to restore; a tree whose items changed in
-// between keeps its new texts.
+// GUI thread only. A field deleted between take and restore is skipped.
 
 #include <QList>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 
-class QAbstractButton;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QStackedWidget;
-class QTreeWidget;
 class QWidget;
 
 class FormSnapshot
 {
 public:
-    // Records every such widget among the descendants of `form`.
-    void take(QWidget* form);
+    // Records `fields`; a widget of another kind keeps only its enabled state.
+    void take(const QList<QWidget*>& fields);
     void restore() const;
 
 private:
-    template <class W, class V> struct Saved {
-        QPointer<W> widget;
-        V value;
+    struct Field {
+        QPointer<QWidget> widget;
+        bool enabled = true;
+        QString text;      // line edit, label
+        bool checked = false;
+        QStringList items; // combo box
+        int index = -1;    // combo box, stacked widget
     };
-    struct Items {
-        QStringList texts;
-        int current = -1;
-    };
-
-    QList<Saved<QLineEdit, QString>> lineEdits;
-    QList<Saved<QLabel, QString>> labels;
-    QList<Saved<QAbstractButton, bool>> buttons;
-    QList<Saved<QComboBox, Items>> combos;
-    QList<Saved<QStackedWidget, int>> stacks;
-    QList<Saved<QTreeWidget, QStringList>> trees;
+    QList<Field> fields;
 };

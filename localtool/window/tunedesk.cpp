@@ -95,6 +95,7 @@ void Tunedesk::initForm()
 {
     initShell(shellWidgetsOf(ui), ui->grpBox, SLOT(radioClick_C()), ui->rad_Encode);
     initEncoderPage(encoderPageWidgetsOf(ui), externalMemory);
+    encoderPage->setDialogFields({ui->lin_Sn});
 
     worker = new threadVek;
     connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
@@ -245,18 +246,20 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     channel = static_cast<uint8_t>(entry.inputIndex);
     qDebug() << "deviceno:" << entry.deviceIndex;
 
+    showAudioFields();
     if (buildGraphFor(entry) != PropertySetTaken) {
         graph.DestroyGraph();
+        encoderPage->leaveUnread();
         return;
     }
 
-    // The claim and the read-back are one piece of work: when the input does not answer the
-    // claim, the read-back sends nothing, the form stays as it was and the user is told once.
-    encoderPage->beginReadBack();
-    const uint8_t claim = 1;
-    externalMemory.write_host_control(kHostControlAddress, &claim, 1);
-    readDeviceSettings();
-    encoderPage->reportUnreadSettings();
+    // The claim and the reads are one piece of work: when the input does not answer the claim,
+    // the reads send nothing, the input stays unread and the user is told once.
+    encoderPage->readDevice(ReadPurpose::Opening, [this] {
+        const uint8_t claim = 1;
+        externalMemory.write_host_control(kHostControlAddress, &claim, 1);
+        readDeviceSettings();
+    });
     graph.CreateTuneRequest();
 
     item->setIcon(0, QIcon(kOpenIcon));
@@ -299,14 +302,18 @@ int Tunedesk::readDeviceSettings()
     ui->lin_Sn->setText(QString::asprintf("MAC:%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
                                           mac[2], mac[3], mac[4], mac[5]));
     encoderPage->readEncoderSettings();
+    if (takesAudio())
+        encoderPage->readAudioParameter();
+    return 0;
+}
+
+void Tunedesk::showAudioFields()
+{
     const bool audio = takesAudio();
     for (QWidget* widget :
          {static_cast<QWidget*>(ui->com_Aout), static_cast<QWidget*>(ui->com_AFre),
           static_cast<QWidget*>(ui->lab_AFrom), static_cast<QWidget*>(ui->lab_AFreq)})
         widget->setEnabled(audio);
-    if (audio)
-        encoderPage->readAudioParameter();
-    return 0;
 }
 
 void Tunedesk::on_btn_Run_clicked()
@@ -324,11 +331,13 @@ void Tunedesk::show_status(Msg* g)
     const ApplyOutcome outcome = encoderPage->showStatus(g, fontSize);
     if (outcome == ApplyOutcome::Pending)
         return;
-    // After a failed apply too the form shows what the device holds; that failure has been
-    // told already.
-    encoderPage->beginReadBack();
-    readDeviceSettings();
-    encoderPage->reportUnreadSettings(outcome == ApplyOutcome::Failed);
+    // A failed apply is not read back: the device that failed it would only hold the window
+    // for another wait, and the form keeps what the apply took from it. Defaults that went
+    // through are known without reading.
+    if (outcome == ApplyOutcome::Succeeded &&
+        !encoderPage->readDevice(ReadPurpose::ReadBack, [this] { readDeviceSettings(); }) &&
+        loadDefaultsPending == 1)
+        encoderPage->showDefaults(takesAudio());
     loadDefaultsPending = 0;
 }
 

@@ -55,10 +55,12 @@ private:
     void searchDevices();
     // One model item with a child per text; the children stand for the entries from `first`.
     void buildDeviceTree(const char* model, const QStringList& children, int first);
-    // The input format, the MAC into lin_Sn and every encoder setting of the open input.
-    // Called between encoderPage's beginReadBack and reportUnreadSettings: reads after a failed
-    // one send nothing, and the form is then put back as it was.
+    // The input format, the MAC into lin_Sn and every encoder setting of the open input. Runs
+    // inside encoderPage's readDevice: reads after a failed one send nothing, and the page then
+    // keeps what it showed (or is emptied, for an opening).
     int readDeviceSettings();
+    // The audio fields are enabled for the model that has them (the USB box).
+    void showAudioFields();
     // The stream target of ".vek" into lin_TarIp, lin_TarPort and com_Net (the defaults when it
     // cannot be read): 0, or -1 for the defaults.
     int loadStreamTarget();

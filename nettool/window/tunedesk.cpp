@@ -60,6 +60,9 @@ void Tunedesk::initForm()
     initShell(shellWidgetsOf(ui), ui->gbx_SelectPage, SLOT(radioClick_HN()), ui->rad_Hdmi);
 
     initEncoderPage(encoderPageWidgetsOf(ui), externalMemory);
+    encoderPage->setDialogFields({ui->lin_NetMac, ui->lab_NetMac, ui->lin_Ip,
+                                  ui->com_SelectRtpUdp, ui->com_OpenCloseTs, ui->lin_TarPort,
+                                  ui->lin_TarIp});
 
     worker = new threadVek;
     connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
@@ -190,6 +193,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
 
     udp_link.socket = uint32_t(get_right_to_use(clicked->ip, clicked->port));
     if (!udp_link.isOpen()) {
+        encoderPage->leaveUnread();
         QMessageBox::critical(this, tr(NetDialogText::kTitleErro), tr(NetDialogText::kConnectFail),
                               QMessageBox::Ok, QMessageBox::Ok);
         return;
@@ -208,11 +212,11 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
 
     // The claim and the read-back are one piece of work. An encoder that does not answer the
     // claim is not read; it stays connected, so that a click on its item tries again.
-    encoderPage->beginReadBack();
-    writeHostControl(1); // claims the encoder
-    if (!externalMemory.transfer_failed())
-        readDeviceSettings();
-    encoderPage->reportUnreadSettings();
+    encoderPage->readDevice(ReadPurpose::Opening, [this] {
+        writeHostControl(1); // claims the encoder
+        if (!externalMemory.transfer_failed())
+            readDeviceSettings();
+    });
 }
 
 void Tunedesk::on_btn_Refresh_clicked()
@@ -265,7 +269,9 @@ int Tunedesk::readIpSettings()
     ui->lin_NetMac->setText(macText);
     ui->lab_NetMac->setText(macText);
     ui->lin_Ip->setText(QString("%1:%2").arg(ipText).arg(port));
-    if (selectedIndex >= 0 && selectedIndex < deviceCount && deviceTable[selectedIndex]->childItem)
+    // The item is outside the page's fields: it shows only an address that was read.
+    if (!externalMemory.transfer_failed() && selectedIndex >= 0 && selectedIndex < deviceCount &&
+        deviceTable[selectedIndex]->childItem)
         deviceTable[selectedIndex]->childItem->setText(0, captureText(ipText, port));
     return 0;
 }
@@ -320,7 +326,7 @@ void Tunedesk::on_tabNetwork_currentChanged(int idx)
 
 void Tunedesk::on_btn_Set_clicked()
 {
-    if (!udp_link.isOpen()) {
+    if (!udp_link.isOpen() || !encoderPage->deviceRead()) {
         QMessageBox::warning(this, tr(NetDialogText::kTitleWarn), tr(EncoderPageText::kNotOpen));
         return;
     }
@@ -387,12 +393,16 @@ void Tunedesk::show_status(Msg* g)
     const ApplyOutcome outcome = encoderPage->showStatus(g, fontSize + kConfiguringFontOffset);
     if (outcome == ApplyOutcome::Pending)
         return;
-    // After a failed apply too the form shows what the encoder holds; that failure has been
-    // told already.
+    // A failed apply is not read back: the encoder that failed it would only hold the window
+    // for another wait, and the form keeps what the apply took from it. Defaults that went
+    // through are known without reading.
     const bool failed = outcome == ApplyOutcome::Failed;
-    encoderPage->beginReadBack();
-    readDeviceSettings();
-    encoderPage->reportUnreadSettings(failed);
+    if (!failed &&
+        !encoderPage->readDevice(ReadPurpose::ReadBack, [this] { readDeviceSettings(); }) &&
+        loadDefaultsPending == 1) {
+        encoderPage->showDefaults(true);
+        ui->com_OpenCloseTs->setCurrentIndex(0);
+    }
     if (failed) {
         // New IP settings that did not all arrive are never made active by a reset pulse.
         if (ipChangeState == IpChangePosted)

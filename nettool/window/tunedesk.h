@@ -85,8 +85,8 @@ private:
 
     // Reads every setting of the connected encoder into the pages: 0, or -1 (nothing read)
     // when its I2C bus is busy, it did not answer the bus check or no encoder of model 2870 is
-    // connected. Called between encoderPage's beginReadBack and reportUnreadSettings: reads
-    // after a failed one send nothing, and the form is then put back as it was.
+    // connected. Runs inside encoderPage's readDevice: reads after a failed one send nothing,
+    // and the page then keeps what it showed (or is emptied, for an opening).
     int readDeviceSettings();
     // Local_parameter: MAC, address and control port (also the connected encoder's item).
     int readIpSettings();

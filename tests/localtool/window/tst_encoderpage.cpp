@@ -92,12 +92,15 @@ private:
     // The whole read-back of a USB box's page, as a dialog runs it: true when it failed.
     bool readBack(bool quiet = false)
     {
-        page->beginReadBack();
-        page->readInputFormat();
-        page->readMac();
-        page->readEncoderSettings();
-        page->readAudioParameter();
-        return page->reportUnreadSettings(quiet);
+        return !page->readDevice(
+            ReadPurpose::ReadBack,
+            [this] {
+                page->readInputFormat();
+                page->readMac();
+                page->readEncoderSettings();
+                page->readAudioParameter();
+            },
+            quiet);
     }
     void setBlock(int offset, const Bytes& bytes)
     {
@@ -499,22 +502,17 @@ void TestEncoderPage::markIsReportedOnceAndCleared()
     device->encoder->setFault(SimFault::QuerySupportedFails);
     BoxAnswerer answers;
     answers.expect("warn", boxText(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
-    page->beginReadBack();
-    page->readPids();
-    QVERIFY(page->reportUnreadSettings());
+    const auto readPids = [this] { page->readPids(); };
+    QVERIFY(!page->readDevice(ReadPurpose::ReadBack, readPids));
     QCOMPARE(answers.pending(), 0);
-    // Quietly, when the user has been told already; and nothing once the mark is cleared.
-    QVERIFY(page->reportUnreadSettings(true));
-    page->beginReadBack();
-    QVERIFY(!page->reportUnreadSettings());
+    // Quietly, when the user has been told already.
+    QVERIFY(!page->readDevice(ReadPurpose::ReadBack, readPids, true));
     QCOMPARE(answers.unexpected, QStringList());
 
-    // Work that is no read-back (a release, say) puts back no form recorded before it.
-    ui->lin_PgmNa->setText("typed after the read-back");
-    page->beginDeviceWork();
-    page->readPids();
-    QVERIFY(page->reportUnreadSettings(true));
-    QCOMPARE(ui->lin_PgmNa->text(), QString("typed after the read-back"));
+    // Each read starts with a clear mark: once the device answers, nothing is told.
+    device->encoder->setFault(SimFault::QuerySupportedFails, false);
+    QVERIFY(page->readDevice(ReadPurpose::ReadBack, readPids));
+    QCOMPARE(answers.unexpected, QStringList());
 }
 
 void TestEncoderPage::applyTakesForm()
