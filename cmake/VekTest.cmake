@@ -6,11 +6,28 @@
 # whose code sends multicast or broadcast. OWNHOST runs it under a host name of its own that
 # resolves to 127.0.0.1 (private host-name and mount namespaces, a hosts file of its own), for
 # tests of code that binds to the computer's own address, whatever this machine's name is.
+#
+# TIMEOUT (default 60) is sized for the plain build on a busy machine. The sanitizer builds run
+# the same work several times slower, and on a loaded machine far slower again, so every time-out
+# is multiplied by VEK_TEST_TIMEOUT_FACTOR; QtTest's own watchdog of a single function
+# (QTEST_FUNCTION_TIMEOUT, 300 s unless set) gets the same scaled time, so that it never ends a
+# slow function before CTest would.
+set(VEK_TEST_TIMEOUT_FACTOR "" CACHE STRING
+    "Factor on every test's time-out; empty: 1 in the plain build, 5 under a sanitizer")
+if(VEK_TEST_TIMEOUT_FACTOR)
+    set(_vek_timeout_factor ${VEK_TEST_TIMEOUT_FACTOR})
+elseif(VEK_SANITIZE OR VEK_TSAN)
+    set(_vek_timeout_factor 5)
+else()
+    set(_vek_timeout_factor 1)
+endif()
+
 function(vek_add_test name)
     cmake_parse_arguments(T "GUI;NETNS;OWNHOST" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 60)
     endif()
+    math(EXPR timeout "${T_TIMEOUT} * ${_vek_timeout_factor}")
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test vek_testsupport ${T_LIBS})
     if(VEK_TSAN)
@@ -26,6 +43,6 @@ function(vek_add_test name)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${timeout}000")
 endfunction()
