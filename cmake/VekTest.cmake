@@ -4,8 +4,9 @@
 # modal box left open fails the run instead of hanging it. NETNS runs the program inside a
 # private network namespace (unshare -n, loop-back up, the multicast routes on it), for tests
 # whose code sends multicast or broadcast. OWNHOST runs it under a host name of its own that
-# resolves to 127.0.0.1 (private host-name and mount namespaces, a hosts file of its own), for
-# tests of code that binds to the computer's own address, whatever this machine's name is.
+# resolves to 127.0.0.1 (private host-name and mount namespaces, a hosts file of its own as the
+# only source of host names; see ownhost.sh), for tests of code that binds to the computer's own
+# address, whatever this machine's name is.
 #
 # TIMEOUT (default 60) is sized for the plain build on a busy machine. The sanitizer builds run
 # the same work several times slower, and on a loaded machine far slower again, so every time-out
