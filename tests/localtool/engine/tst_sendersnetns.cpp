@@ -16,7 +16,9 @@
 #include <net/if.h>
 #include <sched.h>
 #include <set>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 
 namespace
 {
@@ -69,49 +71,35 @@ void enterPrivateNetwork()
         privateMountsProblem.clear();
 }
 
-// A hosts file of the test's own as the only source of host names, bound over /etc/hosts and
-// /etc/nsswitch.conf ("hosts: files" keeps out services that answer for any host name, such
-// as myhostname) while it lives.
+// A hosts file of the test's own as the only source of host names while it lives, bound over
+// /etc/hosts with an nsswitch.conf of "hosts: files" by the helper that the OWNHOST tests run
+// under too (cmake/bindhosts.sh). It runs as a child of this program, in its mount namespace.
 class OwnHostsFile
 {
 public:
     explicit OwnHostsFile(const QByteArray& hosts)
     {
-        QFile hostsFile(dir.filePath("hosts"));
-        QFile nsswitchFile(dir.filePath("nsswitch.conf"));
-        if (!dir.isValid() || !hostsFile.open(QIODevice::WriteOnly) ||
-            hostsFile.write(hosts) != hosts.size() || !nsswitchFile.open(QIODevice::WriteOnly) ||
-            nsswitchFile.write("hosts: files\n") < 0) {
-            problem = "cannot write the hosts file";
-            return;
-        }
-        hostsFile.close();
-        nsswitchFile.close();
-        if (!bindOver(dir.filePath("hosts"), "/etc/hosts") ||
-            !bindOver(dir.filePath("nsswitch.conf"), "/etc/nsswitch.conf"))
-            problem = QByteArray("bind mount: ").append(std::strerror(errno));
+        const char* argv[] = {"sh", VEK_BINDHOSTS, hosts.constData(), nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (::posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char* const*>(argv),
+                           environ) != 0 ||
+            ::waitpid(child, &status, 0) != child)
+            problem = "cannot run bindhosts.sh";
+        else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            problem = "bindhosts.sh failed; its message is above";
     }
     ~OwnHostsFile()
     {
-        for (const char* target : bound)
-            ::umount(target);
+        if (problem.isEmpty()) {
+            ::umount("/etc/nsswitch.conf");
+            ::umount("/etc/hosts");
+        }
     }
     OwnHostsFile(const OwnHostsFile&) = delete;
     OwnHostsFile& operator=(const OwnHostsFile&) = delete;
 
     QByteArray problem; // empty when both files are in place
-
-private:
-    bool bindOver(const QString& file, const char* target)
-    {
-        if (::mount(QFile::encodeName(file).constData(), target, nullptr, MS_BIND, nullptr) != 0)
-            return false;
-        bound.push_back(target);
-        return true;
-    }
-
-    QTemporaryDir dir;
-    std::vector<const char*> bound;
 };
 
 in_addr_t address(const char* dotted)
