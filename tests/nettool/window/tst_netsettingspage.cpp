@@ -6,6 +6,7 @@
 #include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
+#include "sim/encodermemorymap.h"
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/logcapture.h"
@@ -44,6 +45,11 @@ private slots:
     void busyBusStopsReadBack();
     void failedIpChangeSendsNoResetPulse();
     void ipChangeCompletesAfterALostReadBack();
+    void ipChangeTakesTheAppliedAddress();
+    void readersLogOnlyWhatWasRead_data();
+    void readersLogOnlyWhatWasRead();
+    void resetPulseWithALostReplyGivesTheLinkUp_data();
+    void resetPulseWithALostReplyGivesTheLinkUp();
 
 private:
     // A dialog connected to a simulated encoder, on the network page's tab `tab`.
@@ -290,15 +296,29 @@ void TestNetSettingsPage::busyBusStopsReadBack()
     sim->setFault(NetFault::BusBusy);
     dialog = showNewDialog();
     QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
     LogCapture log;
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
     clickTreeItem(dialog, encoderItems(dialog).first());
+    QCOMPARE(boxes.pending(), 0);
     QVERIFY(udp_link.isOpen());
-    // Only the host control reached the processor: no read of any block followed the check.
+    // Only the host control reached the processor: no read of any block followed the check,
+    // whose busy bus ended the opening (the host control's own check only logged).
     QCOMPARE(sim->encoder().commands().size(), size_t(1));
-    QVERIFY(log.count("udp check i2c bus status is busy !!!") >= 2);
-    QCOMPARE(edit("lin_NetMac")->text(), QString());
-    QCOMPARE(edit("lin_TarPort")->text(), QString());
-    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.1:%1").arg(sim->controlPort()));
+    QCOMPARE(log.count("udp check i2c bus status is busy !!!"), 2);
+    QCOMPARE(packetsOf(*sim).mid(packetsOf(*sim).size() - 2), (QStringList{"wt fff5", "rd fff5"}));
+    QCOMPARE(shownReadFields(dialog), QStringList());
+
+    // Unread, it is refused by both pages' Apply with nothing sent.
+    sim->clearRequests();
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+    clickSet();
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(packetsOf(*sim), QStringList());
 }
 
 void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
@@ -316,8 +336,10 @@ void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
     boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     clickSet();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    // The read-back after the warning tried the encoder once more, quietly.
-    QTRY_COMPARE_WITH_TIMEOUT(int(sim->requests().size()), 5 + 1 + 1, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    // Nothing follows the failure: no read-back, no pulse.
+    QCoreApplication::processEvents();
+    QCOMPARE(int(sim->requests().size()), 5 + 1);
     QCOMPARE(boxes.unexpected, QStringList());
 
     for (const NetRequest& r : sim->requests())
@@ -360,6 +382,151 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(23456));
     QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.5:23456"));
     QCOMPARE(edit("lin_NetMac")->text(), QString("00:11:22:33:44:55"));
+    // The list follows it too, although its item could not be read.
+    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.5:23456"));
+}
+
+void TestNetSettingsPage::ipChangeTakesTheAppliedAddress()
+{
+    // A leading zero is a decimal field, as the apply reads it: the encoder takes 127.0.0.10.
+    // The read-back after it loses a reply, so the typed text stays in the form.
+    openConnected(1);
+    edit("lin_NetMac")->setText("00:11:22:33:44:55");
+    edit("lin_Ip")->setText("127.0.0.010:23456");
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [this] {
+        sim->clearRequests();
+        sim->misdirectReplyAfter(3);
+    });
+    boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeCompleted), kTestWaitMs);
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(sim->encoder().memory(memory_map::LocalIp, 4), (std::vector<uint8_t>{127, 0, 0, 10}));
+    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
+    QCOMPARE(sim->controlAddress(), std::string("127.0.0.10"));
+    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.010:23456"));
+    QCOMPARE(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr)), std::string("127.0.0.10"));
+    QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(23456));
+    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.10:23456"));
+
+    // The next apply reaches the encoder where it listens now.
+    showTab(0);
+    sim->clearRequests();
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QVERIFY(!sim->requests().empty());
+    for (const NetRequest& r : sim->requests())
+        if (r.socket == NetRequest::Control)
+            QCOMPARE(ipv4Text(r.toAddress), std::string("127.0.0.10"));
+}
+
+void TestNetSettingsPage::readersLogOnlyWhatWasRead_data()
+{
+    // The read-back ends with the identity's two chunks and the three streaming reads, six
+    // packets each, the data read last.
+    QTest::addColumn<int>("fromEnd"); // the lost reply, counted back from the last packet
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("identity, first chunk") << 25 << QStringList();
+    QTest::newRow("identity, second chunk") << 19 << QStringList();
+    QTest::newRow("stream target")
+        << 1
+        << QStringList{
+               "local netmac:", "local netip:", "server port:", "select udp/rtp:", "rtp_gate:"};
+}
+
+void TestNetSettingsPage::readersLogOnlyWhatWasRead()
+{
+    QFETCH(int, fromEnd);
+    QFETCH(QStringList, logged);
+    openConnected(0);
+    // A whole read-back after a streaming apply, counted.
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCoreApplication::processEvents();
+    const int whole = packetsOf(*sim).size();
+
+    LogCapture log;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [&] {
+        sim->clearRequests();
+        log.clear();
+        sim->misdirectReplyAfter(whole - fromEnd);
+    });
+    boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(packetsOf(*sim).size(), whole - fromEnd + 1);
+    QStringList shown;
+    for (const char* prefix : {"local netmac:", "local netip:", "server port:", "select udp/rtp:",
+                               "rtp_gate:", "udp port:", "ip addr:"})
+        if (!log.lines().filter(QRegularExpression(QString("^") + prefix)).isEmpty())
+            shown << prefix;
+    QCOMPARE(shown, logged);
+}
+
+void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp_data()
+{
+    QTest::addColumn<int>("level"); // the pulse write whose reply is lost
+    QTest::newRow("reply to 0xFF lost") << 0xFF;
+    QTest::newRow("reply to 0x00 lost") << 0x00;
+}
+
+void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
+{
+    QFETCH(int, level);
+    openConnected(1);
+    edit("lin_NetMac")->setText("00:11:22:33:44:55");
+    edit("lin_Ip")->setText("127.0.0.5:23456");
+    NetEncoderSim* encoder = sim.get();
+    sim->setRequestHook([encoder, level](const NetRequest& r) {
+        if (r.reg() == 0x8030 && !r.isRead() && r.data()[0] == level)
+            encoder->misdirectReplyAfter(0);
+    });
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
+    boxes.expect("warn",
+                 "Device did not respond to its network reset; it may not have taken its new "
+                 "address. Refresh Devices finds it.",
+                 QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    sim->setRequestHook({});
+
+    // The pulse went out whole (a 0x00 whose reply is not awaited may be recorded a little
+    // later); then nothing, and the link is closed.
+    QTRY_COMPARE_WITH_TIMEOUT(packetsOf(*sim).mid(packetsOf(*sim).size() - 2),
+                              (QStringList{"wt 8030 ff", "wt 8030"}), kTestWaitMs);
+    QCOMPARE(udp_link.socket.load(), 0u);
+    QCOMPARE(ipChangeState, uint8_t(IpChangeNone));
+    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
+
+    // Neither page applies to it, and nothing is sent.
+    sim->clearRequests();
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+    clickSet();
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    QCOMPARE(boxes.pending(), 0);
+
+    // Refresh Devices sends it nothing and finds it at its new address.
+    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
+    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.5:23456"));
+    QCOMPARE(packetsOf(*sim), QStringList());
+    QCOMPARE(boxes.unexpected, QStringList());
 }
 
 QTEST_MAIN(TestNetSettingsPage)
