@@ -2,9 +2,11 @@
 // items, the connection to a clicked encoder (release of the one before, handshake, host
 // control 1, read-back) against simulated encoders on loop-back, and Refresh Devices.
 
+#include "localtool/window/encoderpage.h"
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/sleeprecorder.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +25,8 @@ private slots:
     void clickOnModelItemSendsNothing();
     void clickOnOtherEncoderReleasesFirst();
     void failedHandshakeShowsErro();
+    void failedReleaseEndsTheClick_data();
+    void failedReleaseEndsTheClick();
     void refreshAnsweredNoKeepsConnection();
     void refreshReleasesAndScansAgain();
     void refreshAfterIpChangeOnlyClosesTheLink();
@@ -229,6 +233,63 @@ void TestNetDeviceList::failedHandshakeShowsErro()
     QCOMPARE(deviceType.load(), int32_t(DeviceNone));
     QCOMPARE(hostControls(*sim), QList<int>());
     QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/chun.png"));
+}
+
+void TestNetDeviceList::failedReleaseEndsTheClick_data()
+{
+    QTest::addColumn<bool>("busy");      // else one reply is lost
+    QTest::addColumn<bool>("otherItem"); // the click is on the other encoder's item
+    QTest::newRow("own item, reply lost") << false << false;
+    QTest::newRow("own item, busy") << true << false;
+    QTest::newRow("other item, reply lost") << false << true;
+}
+
+void TestNetDeviceList::failedReleaseEndsTheClick()
+{
+    QFETCH(bool, busy);
+    QFETCH(bool, otherItem);
+    NetEncoderSim* sim = encoderAt("127.0.0.1");
+    NetEncoderSim* other = encoderAt("127.0.0.2");
+    QVERIFY(sim && other);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim) && itemOf(*other), kTestWaitMs);
+    click(itemOf(*sim));
+    QVERIFY(udp_link.isOpen());
+    sim->clearRequests();
+    other->clearRequests();
+    if (busy)
+        sim->setFault(NetFault::HostBusy);
+    else
+        sim->misdirectReplyAfter(0);
+
+    // The release's host control fails: its one wait is the click's, and nothing follows it
+    // but the release packet to an encoder that answers.
+    SleepRecorder sleeps;
+    BoxAnswerer boxes;
+    boxes.expect("warn", busy ? EncoderPageText::kReadBusy : EncoderPageText::kReadNoAnswer,
+                 QMessageBox::Ok);
+    click(otherItem ? itemOf(*other) : itemOf(*sim));
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QStringList expected =
+        busy ? QVector<QString>(1500, "rd 4000").toList() : QStringList{"rd 4000"};
+    if (busy)
+        expected << "wt fffa";
+    QCOMPARE(packetsOf(*sim), expected);
+    QCOMPARE(packetsOf(*other), QStringList());
+    QCOMPARE(sleeps.sleeps(), busy ? std::vector<DWORD>(1500, 2) : std::vector<DWORD>());
+    QVERIFY(!udp_link.isOpen());
+    QCOMPARE(shownReadFields(dialog), QStringList());
+
+    // The next click connects.
+    sim->setFault(NetFault::HostBusy, false);
+    NetEncoderSim* clicked = otherItem ? other : sim;
+    clicked->clearRequests();
+    click(itemOf(*clicked));
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(packetsOf(*clicked).mid(0, 2), QStringList({"wt fff5", "rd fff5"}));
+    QCOMPARE(hostControls(*clicked).last(), 1);
+    QCOMPARE(boxes.unexpected, QStringList());
 }
 
 void TestNetDeviceList::refreshAnsweredNoKeepsConnection()
