@@ -27,6 +27,7 @@ private slots:
     void failedHandshakeShowsErro();
     void failedReleaseEndsTheClick_data();
     void failedReleaseEndsTheClick();
+    void stalledClaimCostsOneWait();
     void refreshAnsweredNoKeepsConnection();
     void refreshReleasesAndScansAgain();
     void refreshAfterIpChangeOnlyClosesTheLink();
@@ -290,6 +291,32 @@ void TestNetDeviceList::failedReleaseEndsTheClick()
     QCOMPARE(packetsOf(*clicked).mid(0, 2), QStringList({"wt fff5", "rd fff5"}));
     QCOMPARE(hostControls(*clicked).last(), 1);
     QCOMPARE(boxes.unexpected, QStringList());
+}
+
+void TestNetDeviceList::stalledClaimCostsOneWait()
+{
+    // Status bit 0 never drops to active: the claim's active-wait runs out.
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    sim->encoder().setFault(SimFault::StatusStuckIdle);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    sim->clearRequests();
+    SleepRecorder sleeps;
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
+    click(itemOf(*sim));
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(shownReadFields(dialog), QStringList());
+    // The handshake, the host control up to its active-wait, the wait's polls; nothing after.
+    const QStringList expected =
+        QStringList{"wt fff5", "rd fff5", "rd 4000", "wt 4008 01", "wt 4000 32 01"} +
+        QVector<QString>(1500, "rd 4000").toList();
+    QEXPECT_FAIL("", "Host control still goes on after its active-wait runs out", Abort);
+    QCOMPARE(packetsOf(*sim), expected);
+    QCOMPARE(sleeps.sleeps(), std::vector<DWORD>(1500, 3));
 }
 
 void TestNetDeviceList::refreshAnsweredNoKeepsConnection()
