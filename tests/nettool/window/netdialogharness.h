@@ -87,6 +87,25 @@ inline QList<QTreeWidgetItem*> encoderItems(QWidget* dialog)
     return items;
 }
 
+// Makes the next host control fail: the encoder's host stays busy, or the reply to its first
+// poll is lost.
+inline void failNextHostControl(NetEncoderSim& sim, bool busy)
+{
+    if (busy)
+        sim.setFault(NetFault::HostBusy);
+    else
+        sim.misdirectReplyAfter(0);
+}
+
+// The packets of a release whose host control failed so: the busy host's 1500 free polls and
+// the release packet, or the one poll whose reply was lost and nothing after it.
+inline QStringList failedReleasePackets(bool busy)
+{
+    if (!busy)
+        return {"rd 4000"};
+    return QVector<QString>(1500, "rd 4000").toList() << "wt fffa";
+}
+
 // What the fields that the readers of an encoder fill show, one line per field that shows
 // anything: a text, a checked button, a current item ("com_Aout at 1"). The list is taken from
 // the readers, not from the page, so that a field the page forgets to empty shows here. Empty

@@ -258,10 +258,7 @@ void TestNetDeviceList::failedReleaseEndsTheClick()
     QVERIFY(udp_link.isOpen());
     sim->clearRequests();
     other->clearRequests();
-    if (busy)
-        sim->setFault(NetFault::HostBusy);
-    else
-        sim->misdirectReplyAfter(0);
+    failNextHostControl(*sim, busy);
 
     // The release's host control fails: its one wait is the click's, and nothing follows it
     // but the release packet to an encoder that answers.
@@ -272,11 +269,7 @@ void TestNetDeviceList::failedReleaseEndsTheClick()
     click(otherItem ? itemOf(*other) : itemOf(*sim));
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
-    QStringList expected =
-        busy ? QVector<QString>(1500, "rd 4000").toList() : QStringList{"rd 4000"};
-    if (busy)
-        expected << "wt fffa";
-    QCOMPARE(packetsOf(*sim), expected);
+    QCOMPARE(packetsOf(*sim), failedReleasePackets(busy));
     QCOMPARE(packetsOf(*other), QStringList());
     QCOMPARE(sleeps.sleeps(), busy ? std::vector<DWORD>(1500, 2) : std::vector<DWORD>());
     QVERIFY(!udp_link.isOpen());

@@ -205,20 +205,13 @@ void TestNetDialog::closeCostsAtMostOneWait()
     QFETCH(bool, busy);
     QVERIFY(linkTo(*sim));
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
-    if (busy)
-        sim->setFault(NetFault::HostBusy);
-    else
-        sim->misdirectReplyAfter(0);
+    failNextHostControl(*sim, busy);
     SleepRecorder sleeps;
     delete dialog;
     dialog = nullptr;
     // The host control's free-wait is the one wait; an encoder that did not answer it gets no
     // release packet, a busy one its release.
-    QStringList expected =
-        busy ? QVector<QString>(1500, "rd 4000").toList() : QStringList{"rd 4000"};
-    if (busy)
-        expected << "wt fffa";
-    QCOMPARE(packetsOf(*sim), expected);
+    QCOMPARE(packetsOf(*sim), failedReleasePackets(busy));
     QCOMPARE(sleeps.sleeps(), busy ? std::vector<DWORD>(1500, 2) : std::vector<DWORD>());
     QCOMPARE(udp_link.socket.load(), 0u);
 }

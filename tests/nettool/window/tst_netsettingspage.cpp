@@ -6,7 +6,6 @@
 #include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
-#include "sim/encodermemorymap.h"
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/logcapture.h"
@@ -44,8 +43,8 @@ private slots:
     void ipChangeMovesLink();
     void busyBusStopsReadBack();
     void failedIpChangeSendsNoResetPulse();
+    void ipChangeCompletesAfterALostReadBack_data();
     void ipChangeCompletesAfterALostReadBack();
-    void ipChangeTakesTheAppliedAddress();
     void readersLogOnlyWhatWasRead_data();
     void readersLogOnlyWhatWasRead();
     void resetPulseWithALostReplyGivesTheLinkUp_data();
@@ -351,11 +350,24 @@ void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
     QVERIFY(udp_link.isOpen());
 }
 
+void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken"); // the address that the encoder stores
+    QTest::newRow("plain") << "127.0.0.5:23456"
+                           << "127.0.0.5";
+    // A leading zero is a decimal field, as the apply reads it.
+    QTest::newRow("leading zero") << "127.0.0.010:23456"
+                                  << "127.0.0.10";
+}
+
 void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
     openConnected(1);
     edit("lin_NetMac")->setText("00:11:22:33:44:55");
-    edit("lin_Ip")->setText("127.0.0.5:23456");
+    edit("lin_Ip")->setText(typed);
 
     // The encoder stores the new identity; the read-back after "Success" loses a reply a few
     // packets in, and the encoder answers again while its warning is up.
@@ -372,44 +384,19 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
 
-    // The reset pulse went out in full, and the link follows the address that was applied.
+    // The reset pulse went out in full, and the link follows the address that was applied,
+    // not the text that the form kept.
     QStringList packets = packetsOf(*sim);
     QCOMPARE(packets.mid(4), (QStringList{"wt 8030 ff", "wt 8030"}));
     QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
-    QCOMPARE(sim->controlAddress(), std::string("127.0.0.5"));
+    QCOMPARE(QString::fromStdString(sim->controlAddress()), taken);
     QCOMPARE(sim->controlPort(), uint16_t(23456));
-    QCOMPARE(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr)), std::string("127.0.0.5"));
+    QCOMPARE(QString::fromStdString(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr))), taken);
     QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(23456));
-    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.5:23456"));
+    QCOMPARE(edit("lin_Ip")->text(), typed);
     QCOMPARE(edit("lin_NetMac")->text(), QString("00:11:22:33:44:55"));
     // The list follows it too, although its item could not be read.
-    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.5:23456"));
-}
-
-void TestNetSettingsPage::ipChangeTakesTheAppliedAddress()
-{
-    // A leading zero is a decimal field, as the apply reads it: the encoder takes 127.0.0.10.
-    // The read-back after it loses a reply, so the typed text stays in the form.
-    openConnected(1);
-    edit("lin_NetMac")->setText("00:11:22:33:44:55");
-    edit("lin_Ip")->setText("127.0.0.010:23456");
-    BoxAnswerer boxes;
-    boxes.expect("question", kApply, QMessageBox::Yes);
-    boxes.expect("information", kSuccess, QMessageBox::Ok, [this] {
-        sim->clearRequests();
-        sim->misdirectReplyAfter(3);
-    });
-    boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
-    clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeCompleted), kTestWaitMs);
-    QCOMPARE(boxes.pending(), 0);
-    QCOMPARE(sim->encoder().memory(memory_map::LocalIp, 4), (std::vector<uint8_t>{127, 0, 0, 10}));
-    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
-    QCOMPARE(sim->controlAddress(), std::string("127.0.0.10"));
-    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.010:23456"));
-    QCOMPARE(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr)), std::string("127.0.0.10"));
-    QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(23456));
-    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.10:23456"));
+    QCOMPARE(encoderItems(dialog).first()->text(0), "Capture " + taken + ":23456");
 
     // The next apply reaches the encoder where it listens now.
     showTab(0);
@@ -422,7 +409,7 @@ void TestNetSettingsPage::ipChangeTakesTheAppliedAddress()
     QVERIFY(!sim->requests().empty());
     for (const NetRequest& r : sim->requests())
         if (r.socket == NetRequest::Control)
-            QCOMPARE(ipv4Text(r.toAddress), std::string("127.0.0.10"));
+            QCOMPARE(QString::fromStdString(ipv4Text(r.toAddress)), taken);
 }
 
 void TestNetSettingsPage::readersLogOnlyWhatWasRead_data()
