@@ -69,6 +69,14 @@ private:
     QLineEdit* edit(const char* name) { return childOf<QLineEdit>(dialog, name); }
     QComboBox* combo(const char* name) { return childOf<QComboBox>(dialog, name); }
     void clickSet() { QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Set"), Qt::LeftButton); }
+    // The network page's Apply, then the encoder page's, each expected to be refused.
+    void clickBothAppliesRefused(BoxAnswerer& boxes)
+    {
+        boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+        boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+        clickSet();
+        QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    }
 
     std::unique_ptr<NetEncoderSim> sim;
     Tunedesk* dialog = nullptr;
@@ -311,10 +319,7 @@ void TestNetSettingsPage::busyBusStopsReadBack()
 
     // Unread, it is refused by both pages' Apply with nothing sent.
     sim->clearRequests();
-    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
-    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
-    clickSet();
-    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    clickBothAppliesRefused(boxes);
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(packetsOf(*sim), QStringList());
@@ -501,10 +506,7 @@ void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
 
     // Neither page applies to it, and nothing is sent.
     sim->clearRequests();
-    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
-    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
-    clickSet();
-    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    clickBothAppliesRefused(boxes);
     QCOMPARE(boxes.pending(), 0);
 
     // Refresh Devices sends it nothing and finds it at its new address.
