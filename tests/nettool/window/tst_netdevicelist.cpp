@@ -25,6 +25,7 @@ private slots:
     void clickOnModelItemSendsNothing();
     void clickOnOtherEncoderReleasesFirst();
     void failedHandshakeShowsErro();
+    void encoderOfAnotherModelIsNotOpenForApply();
     void failedReleaseEndsTheClick_data();
     void failedReleaseEndsTheClick();
     void stalledClaimCostsOneWait();
@@ -234,6 +235,33 @@ void TestNetDeviceList::failedHandshakeShowsErro()
     QCOMPARE(deviceType.load(), int32_t(DeviceNone));
     QCOMPARE(hostControls(*sim), QList<int>());
     QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/chun.png"));
+}
+
+void TestNetDeviceList::encoderOfAnotherModelIsNotOpenForApply()
+{
+    // Discovery lists no other model; the report comes from the test, listed first, so that
+    // its model item holds it. The encoder behind it answers the handshake.
+    sims.push_back(std::make_unique<NetEncoderSim>("127.0.0.1"));
+    NetEncoderSim* sim = sims.back().get();
+    QVERIFY(sim->start());
+    openDialog();
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    report(QString("VEK4710:127.0.0.1:%1").arg(sim->controlPort()), 0);
+    QVERIFY(itemOf(*sim));
+    click(itemOf(*sim));
+    QCOMPARE(packetsOf(*sim), QStringList({"wt fff5", "rd fff5"}));
+    QCOMPARE(deviceType.load(), int32_t(DeviceNone));
+    QCOMPARE(shownReadFields(dialog), QStringList());
+    QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/chun.png"));
+
+    // Not read, it is not open for Apply: no "Success" for settings that went nowhere.
+    sim->clearRequests();
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(packetsOf(*sim), QStringList());
 }
 
 void TestNetDeviceList::failedReleaseEndsTheClick_data()
