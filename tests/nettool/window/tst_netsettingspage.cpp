@@ -42,6 +42,7 @@ private slots:
     void streamingApplyReachesEncoder();
     void ipChangeMovesLink();
     void busyBusStopsReadBack();
+    void busyBusEndsAReadBackNotAnApply();
     void failedIpChangeSendsNoResetPulse();
     void ipChangeCompletesAfterALostReadBack_data();
     void ipChangeCompletesAfterALostReadBack();
@@ -323,6 +324,36 @@ void TestNetSettingsPage::busyBusStopsReadBack()
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(packetsOf(*sim), QStringList());
+}
+
+void TestNetSettingsPage::busyBusEndsAReadBackNotAnApply()
+{
+    openConnected(0);
+    combo("com_OpenCloseTs")->setCurrentIndex(1);
+    edit("lin_TarPort")->setText("5000");
+    edit("lin_TarIp")->setText("239.1.2.3");
+    const QStringList typed = shownReadFields(dialog);
+    sim->setFault(NetFault::BusBusy);
+    sim->clearRequests();
+
+    // The bus checks after the apply's triggers only log; the read-back's own check ends it.
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(sim->encoder().memory(272, 8),
+             (std::vector<uint8_t>{0xC0, 0xFF, 0x13, 0x88, 239, 1, 2, 3}));
+    QCOMPARE(packetsOf(*sim).mid(packetsOf(*sim).size() - 2), (QStringList{"wt fff5", "rd fff5"}));
+    QCOMPARE(shownReadFields(dialog), typed);
+
+    // Still read: the next Apply is asked for.
+    boxes.expect("question", kApply, QMessageBox::No);
+    clickSet();
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
 }
 
 void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
