@@ -70,6 +70,22 @@ private:
     QLineEdit* edit(const char* name) { return childOf<QLineEdit>(dialog, name); }
     QComboBox* combo(const char* name) { return childOf<QComboBox>(dialog, name); }
     void clickSet() { QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Set"), Qt::LeftButton); }
+    // A streaming apply that succeeds and ends the IP change; every control request of it went
+    // to `address`.
+    void applyStreamingAt(BoxAnswerer& boxes, const std::string& address)
+    {
+        showTab(0);
+        sim->clearRequests();
+        boxes.expect("question", kApply, QMessageBox::Yes);
+        boxes.expect("information", kSuccess, QMessageBox::Ok);
+        clickSet();
+        QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
+        QCOMPARE(boxes.unexpected, QStringList());
+        QVERIFY(!sim->requests().empty());
+        for (const NetRequest& r : sim->requests())
+            if (r.socket == NetRequest::Control)
+                QCOMPARE(ipv4Text(r.toAddress), address);
+    }
     // The network page's Apply, then the encoder page's, each expected to be refused.
     void clickBothAppliesRefused(BoxAnswerer& boxes)
     {
@@ -280,20 +296,12 @@ void TestNetSettingsPage::ipChangeMovesLink()
 
     // The link now reaches the encoder at its new address: a streaming apply goes there and
     // ends the IP change.
-    showTab(0);
     edit("lin_TarPort")->setText("6000");
     edit("lin_TarIp")->setText("127.0.0.9");
-    sim->clearRequests();
-    boxes.expect("question", kApply, QMessageBox::Yes);
-    boxes.expect("information", kSuccess, QMessageBox::Ok);
-    clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
-    QCOMPARE(boxes.unexpected, QStringList());
+    applyStreamingAt(boxes, "127.0.0.5");
+    QVERIFY(!QTest::currentTestFailed());
     QCOMPARE(sim->encoder().memory(274, 6), (std::vector<uint8_t>{0x17, 0x70, 127, 0, 0, 9}));
     QCOMPARE(edit("lin_TarPort")->text(), QString("6000"));
-    for (const NetRequest& r : sim->requests())
-        if (r.socket == NetRequest::Control)
-            QCOMPARE(ipv4Text(r.toAddress), std::string("127.0.0.5"));
 }
 
 void TestNetSettingsPage::busyBusStopsReadBack()
@@ -435,17 +443,7 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     QCOMPARE(encoderItems(dialog).first()->text(0), "Capture " + taken + ":23456");
 
     // The next apply reaches the encoder where it listens now.
-    showTab(0);
-    sim->clearRequests();
-    boxes.expect("question", kApply, QMessageBox::Yes);
-    boxes.expect("information", kSuccess, QMessageBox::Ok);
-    clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
-    QCOMPARE(boxes.unexpected, QStringList());
-    QVERIFY(!sim->requests().empty());
-    for (const NetRequest& r : sim->requests())
-        if (r.socket == NetRequest::Control)
-            QCOMPARE(QString::fromStdString(ipv4Text(r.toAddress)), taken);
+    applyStreamingAt(boxes, taken.toStdString());
 }
 
 void TestNetSettingsPage::readersLogOnlyWhatWasRead_data()
