@@ -230,6 +230,14 @@ void NetEncoderSim::handleControl()
     }
     if (hook)
         hook(request);
+    {
+        // After the hook, so that a hook may misdirect the reply to its own request.
+        std::lock_guard<std::mutex> guard(lock);
+        if (answersBeforeMisdirected == 0)
+            fromSecond = true;
+        if (answersBeforeMisdirected >= 0)
+            --answersBeforeMisdirected;
+    }
     // The module takes its new identity once the pulse has ended and its reply is out.
     bool move = false;
     if (request.reg() == net_encoder::ModuleReset && !request.isRead()) {
@@ -372,6 +380,12 @@ void NetEncoderSim::setSilentAfter(int requests)
 {
     std::lock_guard<std::mutex> guard(lock);
     answersLeft = requests < 0 ? -1 : requests;
+}
+
+void NetEncoderSim::misdirectReplyAfter(int requests)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    answersBeforeMisdirected = requests < 0 ? -1 : requests;
 }
 
 bool NetEncoderSim::hasFault(NetFault fault) const

@@ -56,6 +56,12 @@ public:
     // A pulled cable: the control socket answers `requests` more requests, then falls silent
     // (as NetFault::Silent). A negative count switches it off.
     void setSilentAfter(int requests);
+    // One reply that the tool does not take: the control socket answers `requests` more
+    // requests, answers the next one from the second address (as ReplyFromSecondAddress does),
+    // then answers as before. The tool sees a lost reply without waiting for it. A negative
+    // count switches it off. Called with 0 from the request hook, it misdirects the reply to
+    // the hook's own request.
+    void misdirectReplyAfter(int requests);
     // Test hook: called on the simulator's thread with each control request once it is
     // recorded, before it is answered (so it may hold the answer back); none by default.
     void setRequestHook(std::function<void(const NetRequest&)> hook);
@@ -112,7 +118,8 @@ private:
     uint32_t boundAddress = 0; // host byte order
     uint16_t boundPort = 0;
     int completedResets = 0;
-    int answersLeft = -1; // control requests still answered; -1: no limit
+    int answersLeft = -1;              // control requests still answered; -1: no limit
+    int answersBeforeMisdirected = -1; // requests answered before the misdirected one; -1: none
     bool resetHeld = false;
 
     int controlFd = -1;

@@ -46,19 +46,26 @@ void ExternalMemory::udp_REG64_rd(int address, uint8_t length, uint8_t* out)
 
 void ExternalMemory::udp_REG64_wt(int address, uint8_t length, const uint8_t* data)
 {
-    if (transfer_failed())
-        return;
+    if (!transfer_failed() && write_exchange(address, length, data) != Exchange::Answered)
+        mark_device_unreachable();
+}
+
+ExternalMemory::Exchange ExternalMemory::write_exchange(int address, uint8_t length,
+                                                        const uint8_t* data, bool awaitReply)
+{
     const uint32_t socket = udp_link.socket.load();
     if (!link_send(socket, reg64_packet::write(address, data, length).bytes)) {
         qDebug("udp_REG64_wt:sendto time out");
-        mark_device_unreachable();
-        return;
+        return Exchange::NotSent;
     }
+    if (!awaitReply)
+        return Exchange::NoReply;
     uint8_t reply[kReg64PacketSize];
     if (!link_receive(socket, reply)) {
         qDebug("udp_REG64_wt:recvfrom time out");
-        mark_device_unreachable();
+        return Exchange::NoReply;
     }
+    return Exchange::Answered;
 }
 
 QMutex& ExternalMemory::transfer_lock()
@@ -109,7 +116,13 @@ int ExternalMemory::udp_check_i2c_bus()
     if (!connected())
         return -1;
     QMutexLocker lock(&udpLinkLock);
-    return bus_is_idle() ? 0 : -1;
+    if (bus_is_idle())
+        return 0;
+    // A bus that answered busy ends the work that checked it; after a write's trigger the
+    // same check only logs.
+    if (!transfer_failed())
+        mark_device_busy();
+    return -1;
 }
 
 int ExternalMemory::write_host_control(int address, const uint8_t* source, uint8_t length)
@@ -130,14 +143,24 @@ int ExternalMemory::commit_stream_settings()
 
 void ExternalMemory::reset_net_module()
 {
-    if (!connected())
+    if (!connected() || transfer_failed())
         return;
     QMutexLocker lock(&udpLinkLock);
     const uint8_t on = 0xFF;
-    guarded_wt(net_register::ModuleReset, 1, &on);
+    const Exchange held = write_exchange(net_register::ModuleReset, 1, &on);
+    if (held == Exchange::NotSent) {
+        mark_device_unreachable();
+        return;
+    }
+    // A module that may have taken the 0xFF is never left held in reset: the 0x00 goes out
+    // whether or not the 0xFF was answered. After a lost reply its own reply would tell
+    // nothing more, so it is not awaited: the pulse costs at most one receive time-out.
     Sleep(kResetPulseMs);
     const uint8_t off = 0x00;
-    guarded_wt(net_register::ModuleReset, 1, &off);
+    const Exchange released =
+        write_exchange(net_register::ModuleReset, 1, &off, held == Exchange::Answered);
+    if (held != Exchange::Answered || released != Exchange::Answered)
+        mark_device_unreachable();
 }
 
 bool ExternalMemory::single_read(int address, uint8_t* destination, uint8_t length)

@@ -26,9 +26,9 @@ public:
     // The caller holds udpLinkLock. Failure mark as for udp_REG64_rd.
     void udp_REG64_wt(int address, uint8_t length, const uint8_t* data);
 
-    // 0 when the encoder's I2C bus is idle; -1 when it is busy, did not answer (the failure
-    // mark is then set), an earlier failure is marked (nothing is sent) or no encoder is
-    // connected.
+    // 0 when the encoder's I2C bus is idle; -1 when it is busy or did not answer (the failure
+    // mark is then set, Busy or Unreachable), an earlier failure is marked (nothing is sent)
+    // or no encoder is connected.
     int udp_check_i2c_bus();
 
     // One host-control command: 1 done, 0 ended early (or no encoder connected).
@@ -37,7 +37,9 @@ public:
     // One byte 0 at the stream commit address; always 0.
     int commit_stream_settings();
     // Pulses the network-module reset: 0xFF, 100 ms, then 0x00. Like every access it sends
-    // nothing while the failure mark is set, so its caller clears the mark first.
+    // nothing while the failure mark is set, so its caller clears the mark first. Once the 0xFF
+    // was sent the 0x00 follows, even when its reply was lost (the 0x00's reply is then not
+    // awaited); a lost reply sets the mark.
     void reset_net_module();
 
 protected:
@@ -54,6 +56,11 @@ protected:
     DWORD state_poll_sleep() const override { return 3; }
 
 private:
+    enum class Exchange { NotSent, NoReply, Answered };
+    // One register write and, with `awaitReply`, its reply (NoReply without), whatever the
+    // failure mark; logs a failed step. The caller holds udpLinkLock.
+    Exchange write_exchange(int address, uint8_t length, const uint8_t* data,
+                            bool awaitReply = true);
     // The register accesses behind the deviceType guard; the caller holds udpLinkLock.
     void guarded_rd(int address, uint8_t length, uint8_t* out);
     void guarded_wt(int address, uint8_t length, const uint8_t* data);

@@ -11,6 +11,10 @@ inline constexpr char kTitleErro[] = "erro";
 inline constexpr char kRefreshQuestion[] = "Refresh Devices?                             ";
 // 10 trailing blanks.
 inline constexpr char kConnectFail[] = "Device connect fail          ";
+// A reset pulse with a lost reply, after the encoder stored new IP settings.
+inline constexpr char kResetNoAnswer[] =
+    "Device did not respond to its network reset; it may not have taken its new address. "
+    "Refresh Devices finds it.";
 
 // The model text whose encoders the dialog connects as model 2870.
 inline constexpr char kModel2870[] = "VEK2870";

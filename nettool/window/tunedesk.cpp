@@ -60,9 +60,8 @@ void Tunedesk::initForm()
     initShell(shellWidgetsOf(ui), ui->gbx_SelectPage, SLOT(radioClick_HN()), ui->rad_Hdmi);
 
     initEncoderPage(encoderPageWidgetsOf(ui), externalMemory);
-    encoderPage->setDialogFields({ui->lin_NetMac, ui->lab_NetMac, ui->lin_Ip,
-                                  ui->com_SelectRtpUdp, ui->com_OpenCloseTs, ui->lin_TarPort,
-                                  ui->lin_TarIp});
+    encoderPage->setDialogFields({ui->lin_NetMac, ui->lab_NetMac, ui->lin_Ip, ui->com_SelectRtpUdp,
+                                  ui->com_OpenCloseTs, ui->lin_TarPort, ui->lin_TarIp});
 
     worker = new threadVek;
     connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
@@ -79,8 +78,9 @@ void Tunedesk::writeHostControl(uint8_t value)
     externalMemory.write_host_control(0, &value, 1);
 }
 
-void Tunedesk::releaseEncoder()
+bool Tunedesk::releaseEncoder()
 {
+    bool released = true;
     if (udp_link.isOpen()) {
         encoderPage->beginDeviceWork();
         writeHostControl(0);
@@ -88,10 +88,12 @@ void Tunedesk::releaseEncoder()
         // either: the link is only closed.
         if (externalMemory.device_unreachable()) {
             udp_link.socket = drop_device(int(udp_link.socket.load()));
-            return;
+            return false;
         }
+        released = !externalMemory.transfer_failed();
     }
     udp_link.socket = release_device(int(udp_link.socket.load()));
+    return released;
 }
 
 void Tunedesk::giveUpEncoder()
@@ -175,7 +177,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
         return;
 
     // Also when the clicked encoder is the connected one: it is released and connected again.
-    releaseEncoder();
+    const bool released = releaseEncoder();
 
     NetDevice* clicked = nullptr;
     for (int i = 0; i < deviceCount; ++i) {
@@ -188,6 +190,13 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
             clicked = device;
         }
     }
+    // A release that failed has cost this click its one wait: nothing more is sent, and the
+    // next click connects.
+    if (!released) {
+        encoderPage->leaveUnread();
+        encoderPage->reportReadFailure();
+        return;
+    }
     if (!clicked)
         return;
 
@@ -199,16 +208,16 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
         return;
     }
 
+    if (item->parent()->text(0) != NetDialogText::kModel2870) {
+        // Not claimed and not read: nothing of it is shown, and Apply refuses it.
+        deviceType = DeviceNone;
+        encoderPage->leaveUnread();
+        return;
+    }
     item->setIcon(0, QIcon(NetDialogText::kIconConnected));
     ui->lin_Ip->setText(QString("%1:%2").arg(clicked->ip).arg(clicked->port));
-    if (item->parent()->text(0) == NetDialogText::kModel2870) {
-        deviceType = DeviceModel2870;
-        channel = 0;
-    } else {
-        deviceType = DeviceNone;
-        item->setIcon(0, QIcon(NetDialogText::kIconClosed));
-        ui->lin_Ip->clear();
-    }
+    deviceType = DeviceModel2870;
+    channel = 0;
 
     // The claim and the read-back are one piece of work. An encoder that does not answer the
     // claim is not read; it stays connected, so that a click on its item tries again.
@@ -255,6 +264,9 @@ int Tunedesk::readIpSettings()
     uint8_t p[lp::Size] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead, lp::Address, p,
                                                 lp::Size);
+    // Bytes that were not read are neither logged nor shown.
+    if (externalMemory.transfer_failed())
+        return -1;
     const uint8_t* mac = p + lp::Mac;
     const uint8_t* ip = p + lp::Ip;
     const int port = p[lp::Port] * 256 + p[lp::Port + 1];
@@ -270,8 +282,7 @@ int Tunedesk::readIpSettings()
     ui->lab_NetMac->setText(macText);
     ui->lin_Ip->setText(QString("%1:%2").arg(ipText).arg(port));
     // The item is outside the page's fields: it shows only an address that was read.
-    if (!externalMemory.transfer_failed() && selectedIndex >= 0 && selectedIndex < deviceCount &&
-        deviceTable[selectedIndex]->childItem)
+    if (selectedIndex >= 0 && selectedIndex < deviceCount && deviceTable[selectedIndex]->childItem)
         deviceTable[selectedIndex]->childItem->setText(0, captureText(ipText, port));
     return 0;
 }
@@ -282,6 +293,9 @@ int Tunedesk::readStreamSettings()
     uint8_t select[8] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead,
                                                 kProtocolSelectAddress, select, 1);
+    // Bytes that were not read are neither logged nor shown.
+    if (externalMemory.transfer_failed())
+        return -1;
     const int protocol = select[0] & 1;
     qDebug("select udp/rtp:%d", protocol);
     ui->com_SelectRtpUdp->setCurrentIndex(protocol);
@@ -289,6 +303,8 @@ int Tunedesk::readStreamSettings()
     uint8_t flags[8] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead, rp::Address,
                                                 flags, 1);
+    if (externalMemory.transfer_failed())
+        return -1;
     const int gate = (flags[0] >> 7) & 1;
     qDebug("rtp_gate:%d", gate);
     ui->com_OpenCloseTs->setCurrentIndex(gate);
@@ -297,6 +313,8 @@ int Tunedesk::readStreamSettings()
     uint8_t target[8] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead,
                                                 rp::Address + rp::Port, target, 6);
+    if (externalMemory.transfer_failed())
+        return -1;
     const int port = target[0] * 256 + target[1];
     qDebug("udp port:%d", port);
     ui->lin_TarPort->setText(QString("%1").arg(port));
@@ -382,6 +400,8 @@ void Tunedesk::applyIpSettings()
     putPort(Local_parameter + lp::Port, address[4]);
 
     if (confirmApply()) {
+        // The worker empties the block once sent; the change completes with these bytes.
+        std::copy(Local_parameter + lp::Ip, Local_parameter + lp::Port + 2, appliedAddress.begin());
         ipChangeStateBeforePost = ipChangeState;
         ipChangeState = IpChangePosted;
         workerCommand.store(CmdIpSettings, std::memory_order_release);
@@ -420,14 +440,28 @@ void Tunedesk::completeIpChange()
     // The pulse is work of its own: whatever the read-back left in the mark, it is sent.
     encoderPage->beginDeviceWork();
     externalMemory.reset_net_module();
-    // The read-back has just shown what the encoder stored or, when it could not read it, the
-    // form kept the text that the user applied.
-    const QString text = ui->lin_Ip->text();
-    const QString ip = text.section(':', 0, 0).trimmed();
-    const int port = text.section(':', 1, 1).trimmed().toInt(nullptr, 10);
-    if (selectedIndex >= 0 && selectedIndex < deviceCount) {
-        deviceTable[selectedIndex]->ip = ip;
-        deviceTable[selectedIndex]->port = port;
+    NetDevice* device =
+        selectedIndex >= 0 && selectedIndex < deviceCount ? deviceTable[selectedIndex] : nullptr;
+    if (externalMemory.transfer_failed()) {
+        // Whether the encoder took its new address is unknown: the link is given up without a
+        // packet that could wait on either address, and a discovery finds the encoder.
+        udp_link.socket = drop_device(int(udp_link.socket.load()));
+        if (device && device->childItem)
+            device->childItem->setIcon(0, QIcon(NetDialogText::kIconClosed));
+        ipChangeState = IpChangeNone;
+        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn),
+                             tr(NetDialogText::kResetNoAnswer));
+        return;
+    }
+    // The address and port that the encoder was given, not the text of the form again.
+    const uint8_t* a = appliedAddress.data();
+    const QString ip = QString::asprintf("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
+    const int port = a[4] * 256 + a[5];
+    if (device) {
+        device->ip = ip;
+        device->port = port;
+        if (device->childItem)
+            device->childItem->setText(0, captureText(ip, port));
     }
     aim_link(ip, port);
     ipChangeState = IpChangeCompleted;

@@ -37,8 +37,10 @@ public:
 private slots:
     void radioClick_HN();
     // A click on an encoder item: releases the encoder connected so far, connects the clicked
-    // one (access handshake, host control 1) and reads its settings. The model item does
-    // nothing. `column` is not used.
+    // one (access handshake, host control 1) and reads its settings. An encoder that could not
+    // be claimed or read stays selected but unread: Apply refuses it until a read succeeds.
+    // After a release that failed nothing more is sent. The model item does nothing. `column`
+    // is not used.
     void showSelectedImage(QTreeWidgetItem* item, int column);
     // One encoder that discovery reported, `num` its number in the scan; a number that is not
     // the next free slot of the table is ignored.
@@ -47,7 +49,8 @@ private slots:
     void on_btn_Refresh_clicked();
     // The worker's status (queued from the worker). After an acknowledged "Success": the
     // read-back, and when new IP settings were posted, the encoder's network-module reset and
-    // the link aimed at the address and port now shown in lin_Ip.
+    // the link aimed at the address and port that were applied. After a failure nothing more
+    // is sent.
     void show_status(Msg* g);
     // "Apply" of the network page: the tab last reported by tabNetwork's signal decides
     // between the streaming output and the IP setting.
@@ -65,8 +68,9 @@ private:
     void writeHostControl(uint8_t value);
     // Ends the connection with the connected encoder: host control 0, then the release. The
     // host-control write is skipped while no link is open (it would only time out); the
-    // release packet is skipped when the encoder did not answer the host control.
-    void releaseEncoder();
+    // release packet is skipped when the encoder did not answer the host control. False when
+    // the host control failed (its failure mark stays for the caller to tell).
+    bool releaseEncoder();
     // For Refresh Devices and the close: releaseEncoder, except that after a completed IP
     // change nothing is sent and the socket is only closed.
     void giveUpEncoder();
@@ -79,8 +83,9 @@ private:
     void applyIpSettings();
     bool confirmApply();
     // The encoder has stored new IP settings: reset its network module through the old
-    // address, take the new address and port from lin_Ip into the connected entry and aim the
-    // link there, socket kept.
+    // address, take the address and port that were applied into the connected entry and its
+    // item and aim the link there, socket kept. When a reply of the pulse was lost, the link is
+    // closed without a packet and the user is warned.
     void completeIpChange();
 
     // Reads every setting of the connected encoder into the pages: 0, or -1 (nothing read)
@@ -102,4 +107,6 @@ private:
     // ipChangeState before new IP settings were posted; it returns there when their apply
     // fails.
     uint8_t ipChangeStateBeforePost = 0;
+    // Address and port bytes of the IP settings last posted, as Local_parameter held them.
+    std::array<uint8_t, 6> appliedAddress{};
 };

@@ -105,6 +105,7 @@ private slots:
     void accessRegisterAnswers_data();
     void accessRegisterAnswers();
     void silentEncoderRecordsButAnswersNothing();
+    void misdirectedReplyIsOneRequestOnly();
     void secondAddressAnswersFromElsewhere();
     void resetPulseMovesTheControlSocket();
     void malformedRequestsAreMarked();
@@ -194,6 +195,25 @@ void TestNetEncoderSim::silentEncoderRecordsButAnswersNothing()
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests().size(), size_t(1), kTestWaitMs);
     Bytes reply;
     QVERIFY(!client.receive(reply, nullptr, 200));
+}
+
+void TestNetEncoderSim::misdirectedReplyIsOneRequestOnly()
+{
+    NetEncoderSim sim;
+    QVERIFY(sim.start());
+    sim.misdirectReplyAfter(1);
+    Client client;
+    std::vector<std::string> from;
+    for (int i = 0; i < 4; ++i) {
+        client.send(sim.controlAddress(), sim.controlPort(), request(true, 0x4000));
+        Bytes reply;
+        std::string source;
+        QVERIFY(client.receive(reply, &source));
+        QCOMPARE(reply.size(), size_t(64));
+        from.push_back(source);
+    }
+    QCOMPARE(from, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.1", "127.0.0.1"}));
+    QVERIFY(client.nothingPending());
 }
 
 void TestNetEncoderSim::secondAddressAnswersFromElsewhere()

@@ -6,6 +6,7 @@
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/sleeprecorder.h"
+#include "tests/support/testwait.h"
 
 #include <QtTest>
 #include <atomic>
@@ -60,6 +61,8 @@ private slots:
     void lostReplyEndsAReadWithItsFill();
     void failedExchangeEndsTheWait_data();
     void failedExchangeEndsTheWait();
+    void resetPulseEndsDespiteALostReply_data();
+    void resetPulseEndsDespiteALostReply();
 };
 
 void TestNetHostFailures::busyHostEndsAWriteAfterItsFreeWait()
@@ -258,6 +261,36 @@ void TestNetHostFailures::failedExchangeEndsTheWait()
     QCOMPARE(memory.transfer_failure(), Failure::Unreachable);
     // The exchange's line only: a wait that ended so logs nothing of its own.
     QCOMPARE(log.lines(), QStringList{line});
+}
+
+void TestNetHostFailures::resetPulseEndsDespiteALostReply_data()
+{
+    QTest::addColumn<int>("answered"); // replies taken before the lost one
+    QTest::newRow("reply to 0xFF lost") << 0;
+    QTest::newRow("reply to 0x00 lost") << 1;
+}
+
+void TestNetHostFailures::resetPulseEndsDespiteALostReply()
+{
+    QFETCH(int, answered);
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    encoder.sim.misdirectReplyAfter(answered);
+    SleepRecorder sleeps;
+    ExternalMemory memory;
+    memory.reset_net_module();
+    // The module is never left held in reset, and the lost reply is told. After a lost 0xFF
+    // reply the 0x00's own reply is not awaited, so it may arrive after the pulse returned.
+    QTRY_COMPARE_WITH_TIMEOUT(encoder.packets(), (QStringList{"wt 8030 ff", "wt 8030"}),
+                              kTestWaitMs);
+    QCOMPARE(sleeps.sleeps(), Sleeps{100});
+    QVERIFY(memory.device_unreachable());
+    QTRY_COMPARE_WITH_TIMEOUT(encoder.sim.resets(), 1, kTestWaitMs);
+
+    // A marked object sends no pulse at all.
+    encoder.sim.clearRequests();
+    memory.reset_net_module();
+    QCOMPARE(encoder.packets(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestNetHostFailures)

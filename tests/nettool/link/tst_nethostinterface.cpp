@@ -196,7 +196,11 @@ void TestNetHostInterface::busCheck()
     QVERIFY(encoder.connect());
     encoder.sim.setFault(NetFault::BusBusy, busy);
     LogCapture log;
-    QCOMPARE(ExternalMemory().udp_check_i2c_bus(), busy ? -1 : 0);
+    ExternalMemory memory;
+    QCOMPARE(memory.udp_check_i2c_bus(), busy ? -1 : 0);
+    // A busy bus ends the work that checked it, as a busy host does.
+    QCOMPARE(memory.transfer_failure(),
+             busy ? ExternalMemoryBase::Failure::Busy : ExternalMemoryBase::Failure::None);
     // The status read is preceded by 8 zero bytes written to the same register.
     const auto requests = encoder.sim.requests();
     QCOMPARE(requests.size(), size_t(2));
@@ -213,7 +217,10 @@ void TestNetHostInterface::busyBusIsLoggedOnceAndTheWriteGoesOn()
     encoder.sim.setFault(NetFault::BusBusy);
     LogCapture log;
     const uint8_t off = 0;
-    QCOMPARE(ExternalMemory().write_host_control(0, &off, 1), 1);
+    ExternalMemory memory;
+    QCOMPARE(memory.write_host_control(0, &off, 1), 1);
+    // After a trigger the check only logs: the command went on and nothing is marked.
+    QVERIFY(!memory.transfer_failed());
     QCOMPARE(log.lines(), QStringList{"udp check i2c bus status is busy !!!"});
     QCOMPARE(encoder.packets(), commandPackets("", "32 01"));
     QCOMPARE(encoder.sim.encoder().hostControl(), 0);

@@ -97,6 +97,7 @@ private slots:
     void noEncoderApplySendsNothing();
     void failedApplySaysWhatIsKnown_data();
     void failedApplySaysWhatIsKnown();
+    void failureKindBelongsToOneApply();
     void unknownCommandsAreResetWithoutAction_data();
     void unknownCommandsAreResetWithoutAction();
     void commandStoredDuringAnApplyRunsNext();
@@ -286,6 +287,28 @@ void TestNetWorker::failedApplySaysWhatIsKnown()
     QCOMPARE(packets.mid(requests - polls), QVector<QString>(polls, "rd 4000").toList());
     QCOMPARE(encoder.commands(), commands);
     QCOMPARE(log.lines().filter("time"), lines);
+}
+
+void TestNetWorker::failureKindBelongsToOneApply()
+{
+    // On one worker: an apply whose commands went through, then one that finds the encoder
+    // busy before its first command. Nothing of the second reached the encoder.
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    fillAutoSettings();
+    std::memcpy(Local_parameter, "\x00\x01\x02\x03\x04\x05\x00\x00\x7f\x00\x00\x01\x10\x00", 14);
+    RunningWorker worker(this);
+    worker.post(CmdEncoderSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+    encoder.sim.encoder().clearCommands();
+    encoder.sim.setFault(NetFault::HostBusy);
+    worker.codes.clear();
+    worker.values.clear();
+    worker.post(CmdIpSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
+                              kTestWaitMs);
+    QCOMPARE(worker.values.last(), int(ApplyBusy));
+    QCOMPARE(encoder.commands(), QStringList());
 }
 
 void TestNetWorker::unknownCommandsAreResetWithoutAction_data()

@@ -13,6 +13,9 @@
 #include "sim/netencodersim.h"
 #include "tests/support/testwait.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QtTest>
@@ -82,6 +85,55 @@ inline QList<QTreeWidgetItem*> encoderItems(QWidget* dialog)
         for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
             items << tree->topLevelItem(i)->child(j);
     return items;
+}
+
+// Makes the next host control fail: the encoder's host stays busy, or the reply to its first
+// poll is lost.
+inline void failNextHostControl(NetEncoderSim& sim, bool busy)
+{
+    if (busy)
+        sim.setFault(NetFault::HostBusy);
+    else
+        sim.misdirectReplyAfter(0);
+}
+
+// The packets of a release whose host control failed so: the busy host's 1500 free polls and
+// the release packet, or the one poll whose reply was lost and nothing after it.
+inline QStringList failedReleasePackets(bool busy)
+{
+    if (!busy)
+        return {"rd 4000"};
+    return QVector<QString>(1500, "rd 4000").toList() << "wt fffa";
+}
+
+// What the fields that the readers of an encoder fill show, one line per field that shows
+// anything: a text, a checked button, a current item ("com_Aout at 1"). The list is taken from
+// the readers, not from the page, so that a field the page forgets to empty shows here. Empty
+// when the form shows nothing of any encoder.
+inline QStringList shownReadFields(QWidget* dialog)
+{
+    QStringList shown;
+    for (const char* name : {"lin_InFmt", "lin_Wid", "lin_Hig", "lin_Enco", "lin_AvBitRte",
+                             "lin_PgmNa", "lin_PgmNo", "lin_Pmt", "lin_Pcr", "lin_Vpid", "lin_Apid",
+                             "lin_NetMac", "lab_NetMac", "lin_Ip", "lin_TarPort", "lin_TarIp"}) {
+        const QString text = childOf<QLineEdit>(dialog, name)->text();
+        if (!text.isEmpty())
+            shown << QString("%1 = %2").arg(name, text);
+    }
+    for (const char* name : {"com_Hprofile", "com_Hlevel", "com_Aout", "com_AFre",
+                             "com_SelectRtpUdp", "com_OpenCloseTs"}) {
+        const int index = childOf<QComboBox>(dialog, name)->currentIndex();
+        if (index >= 0)
+            shown << QString("%1 at %2").arg(name).arg(index);
+    }
+    QList<QAbstractButton*> buttons = {
+        childOf<QAbstractButton>(dialog, "rad_Aut"), childOf<QAbstractButton>(dialog, "rad_Man"),
+        childOf<QAbstractButton>(dialog, "rad_Adv"), childOf<QAbstractButton>(dialog, "che_Mute")};
+    buttons += childOf<QWidget>(dialog, "pag_Man")->findChildren<QAbstractButton*>();
+    for (const QAbstractButton* b : buttons)
+        if (b->isChecked())
+            shown << b->objectName() + " checked";
+    return shown;
 }
 
 // A new dialog, shown and on screen (a click needs it there).

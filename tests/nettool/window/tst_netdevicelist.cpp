@@ -2,9 +2,11 @@
 // items, the connection to a clicked encoder (release of the one before, handshake, host
 // control 1, read-back) against simulated encoders on loop-back, and Refresh Devices.
 
+#include "localtool/window/encoderpage.h"
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/sleeprecorder.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +25,10 @@ private slots:
     void clickOnModelItemSendsNothing();
     void clickOnOtherEncoderReleasesFirst();
     void failedHandshakeShowsErro();
+    void encoderOfAnotherModelIsNotOpenForApply();
+    void failedReleaseEndsTheClick_data();
+    void failedReleaseEndsTheClick();
+    void stalledClaimCostsOneWait();
     void refreshAnsweredNoKeepsConnection();
     void refreshReleasesAndScansAgain();
     void refreshAfterIpChangeOnlyClosesTheLink();
@@ -229,6 +235,109 @@ void TestNetDeviceList::failedHandshakeShowsErro()
     QCOMPARE(deviceType.load(), int32_t(DeviceNone));
     QCOMPARE(hostControls(*sim), QList<int>());
     QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/chun.png"));
+}
+
+void TestNetDeviceList::encoderOfAnotherModelIsNotOpenForApply()
+{
+    // Discovery lists no other model; the report comes from the test, listed first, so that
+    // its model item holds it. The encoder behind it answers the handshake.
+    sims.push_back(std::make_unique<NetEncoderSim>("127.0.0.1"));
+    NetEncoderSim* sim = sims.back().get();
+    QVERIFY(sim->start());
+    openDialog();
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    report(QString("VEK4710:127.0.0.1:%1").arg(sim->controlPort()), 0);
+    QVERIFY(itemOf(*sim));
+    click(itemOf(*sim));
+    QCOMPARE(packetsOf(*sim), QStringList({"wt fff5", "rd fff5"}));
+    QCOMPARE(deviceType.load(), int32_t(DeviceNone));
+    QCOMPARE(shownReadFields(dialog), QStringList());
+    QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/chun.png"));
+
+    // Not read, it is not open for Apply: no "Success" for settings that went nowhere.
+    sim->clearRequests();
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(packetsOf(*sim), QStringList());
+}
+
+void TestNetDeviceList::failedReleaseEndsTheClick_data()
+{
+    QTest::addColumn<bool>("busy");      // else one reply is lost
+    QTest::addColumn<bool>("otherItem"); // the click is on the other encoder's item
+    QTest::newRow("own item, reply lost") << false << false;
+    QTest::newRow("own item, busy") << true << false;
+    QTest::newRow("other item, reply lost") << false << true;
+}
+
+void TestNetDeviceList::failedReleaseEndsTheClick()
+{
+    QFETCH(bool, busy);
+    QFETCH(bool, otherItem);
+    NetEncoderSim* sim = encoderAt("127.0.0.1");
+    NetEncoderSim* other = encoderAt("127.0.0.2");
+    QVERIFY(sim && other);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim) && itemOf(*other), kTestWaitMs);
+    click(itemOf(*sim));
+    QVERIFY(udp_link.isOpen());
+    sim->clearRequests();
+    other->clearRequests();
+    failNextHostControl(*sim, busy);
+
+    // The release's host control fails: its one wait is the click's, and nothing follows it
+    // but the release packet to an encoder that answers.
+    SleepRecorder sleeps;
+    BoxAnswerer boxes;
+    boxes.expect("warn", busy ? EncoderPageText::kReadBusy : EncoderPageText::kReadNoAnswer,
+                 QMessageBox::Ok);
+    click(otherItem ? itemOf(*other) : itemOf(*sim));
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(packetsOf(*sim), failedReleasePackets(busy));
+    QCOMPARE(packetsOf(*other), QStringList());
+    QCOMPARE(sleeps.sleeps(), busy ? std::vector<DWORD>(1500, 2) : std::vector<DWORD>());
+    QVERIFY(!udp_link.isOpen());
+    QCOMPARE(shownReadFields(dialog), QStringList());
+
+    // The next click connects.
+    sim->setFault(NetFault::HostBusy, false);
+    NetEncoderSim* clicked = otherItem ? other : sim;
+    clicked->clearRequests();
+    click(itemOf(*clicked));
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(packetsOf(*clicked).mid(0, 2), QStringList({"wt fff5", "rd fff5"}));
+    QCOMPARE(hostControls(*clicked).last(), 1);
+    QCOMPARE(boxes.unexpected, QStringList());
+}
+
+void TestNetDeviceList::stalledClaimCostsOneWait()
+{
+    // Status bit 0 never drops to active: the claim's active-wait runs out.
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    sim->encoder().setFault(SimFault::StatusStuckIdle);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    sim->clearRequests();
+    SleepRecorder sleeps;
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
+    click(itemOf(*sim));
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(shownReadFields(dialog), QStringList());
+    // The handshake, the host control up to its active-wait, the wait's polls; nothing after.
+    const QStringList expected =
+        QStringList{"wt fff5", "rd fff5", "rd 4000", "wt 4008 01", "wt 4000 32 01"} +
+        QVector<QString>(1500, "rd 4000").toList();
+    QEXPECT_FAIL("", "Host control still goes on after its active-wait runs out", Abort);
+    QCOMPARE(packetsOf(*sim), expected);
+    QCOMPARE(sleeps.sleeps(), std::vector<DWORD>(1500, 3));
 }
 
 void TestNetDeviceList::refreshAnsweredNoKeepsConnection()

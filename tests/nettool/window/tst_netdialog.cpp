@@ -4,6 +4,7 @@
 
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/sleeprecorder.h"
 
 #include <QElapsedTimer>
 #include <sys/stat.h>
@@ -67,6 +68,8 @@ private slots:
     void closeReleasesConnectedEncoder_data();
     void closeReleasesConnectedEncoder();
     void closeAfterIpChangeSendsNothing();
+    void closeCostsAtMostOneWait_data();
+    void closeCostsAtMostOneWait();
 
 private:
     // Opens the link to the simulator as the dialog's connection does, then clears its records.
@@ -187,6 +190,29 @@ void TestNetDialog::closeAfterIpChangeSendsNothing()
     delete dialog;
     dialog = nullptr;
     QCOMPARE(packetsOf(*sim), QStringList());
+    QCOMPARE(udp_link.socket.load(), 0u);
+}
+
+void TestNetDialog::closeCostsAtMostOneWait_data()
+{
+    QTest::addColumn<bool>("busy"); // else the host control's first reply is lost
+    QTest::newRow("reply lost") << false;
+    QTest::newRow("busy") << true;
+}
+
+void TestNetDialog::closeCostsAtMostOneWait()
+{
+    QFETCH(bool, busy);
+    QVERIFY(linkTo(*sim));
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    failNextHostControl(*sim, busy);
+    SleepRecorder sleeps;
+    delete dialog;
+    dialog = nullptr;
+    // The host control's free-wait is the one wait; an encoder that did not answer it gets no
+    // release packet, a busy one its release.
+    QCOMPARE(packetsOf(*sim), failedReleasePackets(busy));
+    QCOMPARE(sleeps.sleeps(), busy ? std::vector<DWORD>(1500, 2) : std::vector<DWORD>());
     QCOMPARE(udp_link.socket.load(), 0u);
 }
 

@@ -207,9 +207,10 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
     boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     click("btn_Res");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    // One time-out ended the apply and one the quiet read-back after it; no "Success".
-    QTRY_COMPARE_WITH_TIMEOUT(int(sim->requests().size()), 40 + 1 + 1, kTestWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    // One time-out ended the apply, and nothing followed it: no read-back, no "Success".
+    QCoreApplication::processEvents();
+    QCOMPARE(int(sim->requests().size()), 40 + 1);
     QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
     QVERIFY(!writes().contains("W ff08 00"));
 
@@ -245,7 +246,7 @@ void TestNetEncoderPage::silentEncoderIsWarnedOnceAndStaysConnected()
 
 void TestNetEncoderPage::failedReadBackKeepsTheForm_data()
 {
-    QTest::addColumn<int>("answered"); // requests of the click answered; -1: all but the last
+    QTest::addColumn<int>("answered"); // requests of the read-back answered; -1: all but the last
     QTest::newRow("lost early in the encoder page") << 30;
     QTest::newRow("lost at the last reply") << -1;
 }
@@ -261,25 +262,32 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
     QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.7:1234"));
     QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.7:1234"));
 
-    // Clicked again, it is released and connected afresh: a whole click, counted.
-    sim->clearRequests();
-    clickTreeItem(dialog, encoderItems(dialog).first());
+    // A whole read-back after an Apply of the same values, counted.
+    typeUserValues();
+    BoxAnswerer boxes;
+    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
+    click("btn_Run");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCoreApplication::processEvents();
     const int whole = controlRequests();
     if (answered < 0)
         answered = whole - 1;
     QVERIFY(answered < whole);
 
+    // The next one loses one reply: the form keeps what it showed, which is what was applied
+    // and what the user typed on the network page.
     typeUserValues();
-    QStringList expected = formFields(dialog);
-    // The click itself shows the address that discovery reported before it reads.
-    expected.replaceInStrings("lin_Ip = 127.0.0.7:1234",
-                              QString("lin_Ip = 127.0.0.1:%1").arg(sim->controlPort()));
-    sim->clearRequests();
-    sim->setSilentAfter(answered);
-    BoxAnswerer boxes;
+    const QStringList expected = formFields(dialog);
+    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [&] {
+        sim->clearRequests();
+        sim->misdirectReplyAfter(answered);
+    });
     boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
-    clickTreeItem(dialog, encoderItems(dialog).first());
-    QCOMPARE(boxes.pending(), 0);
+    click("btn_Run");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
     QCOMPARE(boxes.unexpected, QStringList());
     // One lost reply, then nothing; no field shows the reads' 0xFF fill.
     QCOMPARE(controlRequests(), answered + 1);
@@ -298,16 +306,17 @@ void TestNetEncoderPage::busyEncoderIsConnectedAfterOneWait()
     clickTreeItem(dialog, encoderItems(dialog).first());
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
-    // The claim's free-wait ran out, and nothing was sent after it.
+    // The claim's free-wait ran out, and nothing was sent after it: no trigger, nothing
+    // reached the processor.
     const QStringList packets = packetsOf(*sim);
     QCOMPARE(packets.count("rd 4000"), 1500);
     QCOMPARE(packets.last(), QString("rd 4000"));
-    QVERIFY(!packets.contains("wt 4010 20"));
+    QCOMPARE(packets.filter(QRegularExpression("^wt 4010")), QStringList());
+    QVERIFY(sim->encoder().commands().empty());
     QVERIFY(udp_link.isOpen());
-    QStringList expected = before;
-    expected.replaceInStrings(QRegularExpression("^lin_Ip = .*"),
-                              QString("lin_Ip = 127.0.0.1:%1").arg(sim->controlPort()));
-    QCOMPARE(formFields(dialog), expected);
+    // Not read, so nothing of an encoder is shown; the rest of the form is as it was.
+    QCOMPARE(shownReadFields(dialog), QStringList());
+    QCOMPARE(formFields(dialog).filter("tree_Dev"), before.filter("tree_Dev"));
 }
 
 void TestNetEncoderPage::busyEncoderCostsOneWaitPerPieceOfWork()
@@ -321,7 +330,10 @@ void TestNetEncoderPage::busyEncoderCostsOneWaitPerPieceOfWork()
     int applyRequests = 0;
     BoxAnswerer boxes;
     boxes.expect("question", "Apply?                                      ", QMessageBox::Yes,
-                 [this] { sim->clearRequests(); });
+                 [this] {
+                     sim->clearRequests();
+                     sim->encoder().clearCommands();
+                 });
     boxes.expect("warn", EncoderPageText::kApplyBusy, QMessageBox::Ok, [&] {
         applyRequests = controlRequests();
         sim->clearRequests();
@@ -331,13 +343,11 @@ void TestNetEncoderPage::busyEncoderCostsOneWaitPerPieceOfWork()
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(applyRequests, 1500);
-    QVERIFY(sim->encoder().commands().empty() || writes().isEmpty());
+    QVERIFY(sim->encoder().commands().empty());
 
-    // The quiet read-back after it: the bus check, then one free-wait, then nothing.
-    const QStringList packets = packetsOf(*sim);
-    QCOMPARE(packets.size(), 2 + 1500);
-    QCOMPARE(packets.mid(0, 2), (QStringList{"wt fff5", "rd fff5"}));
-    QCOMPARE(packets.count("rd 4000"), 1500);
+    // No read-back after it: nothing was sent once the failure was told.
+    QCoreApplication::processEvents();
+    QCOMPARE(packetsOf(*sim), QStringList());
     QCOMPARE(formFields(dialog), typed);
 }
 

@@ -42,8 +42,14 @@ private slots:
     void streamingApplyReachesEncoder();
     void ipChangeMovesLink();
     void busyBusStopsReadBack();
+    void busyBusEndsAReadBackNotAnApply();
     void failedIpChangeSendsNoResetPulse();
+    void ipChangeCompletesAfterALostReadBack_data();
     void ipChangeCompletesAfterALostReadBack();
+    void readersLogOnlyWhatWasRead_data();
+    void readersLogOnlyWhatWasRead();
+    void resetPulseWithALostReplyGivesTheLinkUp_data();
+    void resetPulseWithALostReplyGivesTheLinkUp();
 
 private:
     // A dialog connected to a simulated encoder, on the network page's tab `tab`.
@@ -64,6 +70,30 @@ private:
     QLineEdit* edit(const char* name) { return childOf<QLineEdit>(dialog, name); }
     QComboBox* combo(const char* name) { return childOf<QComboBox>(dialog, name); }
     void clickSet() { QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Set"), Qt::LeftButton); }
+    // A streaming apply that succeeds and ends the IP change; every control request of it went
+    // to `address`.
+    void applyStreamingAt(BoxAnswerer& boxes, const std::string& address)
+    {
+        showTab(0);
+        sim->clearRequests();
+        boxes.expect("question", kApply, QMessageBox::Yes);
+        boxes.expect("information", kSuccess, QMessageBox::Ok);
+        clickSet();
+        QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
+        QCOMPARE(boxes.unexpected, QStringList());
+        QVERIFY(!sim->requests().empty());
+        for (const NetRequest& r : sim->requests())
+            if (r.socket == NetRequest::Control)
+                QCOMPARE(ipv4Text(r.toAddress), address);
+    }
+    // The network page's Apply, then the encoder page's, each expected to be refused.
+    void clickBothAppliesRefused(BoxAnswerer& boxes)
+    {
+        boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+        boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+        clickSet();
+        QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    }
 
     std::unique_ptr<NetEncoderSim> sim;
     Tunedesk* dialog = nullptr;
@@ -266,20 +296,12 @@ void TestNetSettingsPage::ipChangeMovesLink()
 
     // The link now reaches the encoder at its new address: a streaming apply goes there and
     // ends the IP change.
-    showTab(0);
     edit("lin_TarPort")->setText("6000");
     edit("lin_TarIp")->setText("127.0.0.9");
-    sim->clearRequests();
-    boxes.expect("question", kApply, QMessageBox::Yes);
-    boxes.expect("information", kSuccess, QMessageBox::Ok);
-    clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
-    QCOMPARE(boxes.unexpected, QStringList());
+    applyStreamingAt(boxes, "127.0.0.5");
+    QVERIFY(!QTest::currentTestFailed());
     QCOMPARE(sim->encoder().memory(274, 6), (std::vector<uint8_t>{0x17, 0x70, 127, 0, 0, 9}));
     QCOMPARE(edit("lin_TarPort")->text(), QString("6000"));
-    for (const NetRequest& r : sim->requests())
-        if (r.socket == NetRequest::Control)
-            QCOMPARE(ipv4Text(r.toAddress), std::string("127.0.0.5"));
 }
 
 void TestNetSettingsPage::busyBusStopsReadBack()
@@ -290,15 +312,56 @@ void TestNetSettingsPage::busyBusStopsReadBack()
     sim->setFault(NetFault::BusBusy);
     dialog = showNewDialog();
     QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
     LogCapture log;
+    BoxAnswerer boxes;
+    boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
     clickTreeItem(dialog, encoderItems(dialog).first());
+    QCOMPARE(boxes.pending(), 0);
     QVERIFY(udp_link.isOpen());
-    // Only the host control reached the processor: no read of any block followed the check.
+    // Only the host control reached the processor: no read of any block followed the check,
+    // whose busy bus ended the opening (the host control's own check only logged).
     QCOMPARE(sim->encoder().commands().size(), size_t(1));
-    QVERIFY(log.count("udp check i2c bus status is busy !!!") >= 2);
-    QCOMPARE(edit("lin_NetMac")->text(), QString());
-    QCOMPARE(edit("lin_TarPort")->text(), QString());
-    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.1:%1").arg(sim->controlPort()));
+    QCOMPARE(log.count("udp check i2c bus status is busy !!!"), 2);
+    QCOMPARE(packetsOf(*sim).mid(packetsOf(*sim).size() - 2), (QStringList{"wt fff5", "rd fff5"}));
+    QCOMPARE(shownReadFields(dialog), QStringList());
+
+    // Unread, it is refused by both pages' Apply with nothing sent.
+    sim->clearRequests();
+    clickBothAppliesRefused(boxes);
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(packetsOf(*sim), QStringList());
+}
+
+void TestNetSettingsPage::busyBusEndsAReadBackNotAnApply()
+{
+    openConnected(0);
+    combo("com_OpenCloseTs")->setCurrentIndex(1);
+    edit("lin_TarPort")->setText("5000");
+    edit("lin_TarIp")->setText("239.1.2.3");
+    const QStringList typed = shownReadFields(dialog);
+    sim->setFault(NetFault::BusBusy);
+    sim->clearRequests();
+
+    // The bus checks after the apply's triggers only log; the read-back's own check ends it.
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(sim->encoder().memory(272, 8),
+             (std::vector<uint8_t>{0xC0, 0xFF, 0x13, 0x88, 239, 1, 2, 3}));
+    QCOMPARE(packetsOf(*sim).mid(packetsOf(*sim).size() - 2), (QStringList{"wt fff5", "rd fff5"}));
+    QCOMPARE(shownReadFields(dialog), typed);
+
+    // Still read: the next Apply is asked for.
+    boxes.expect("question", kApply, QMessageBox::No);
+    clickSet();
+    QCOMPARE(boxes.pending(), 0);
+    QCOMPARE(boxes.unexpected, QStringList());
 }
 
 void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
@@ -316,8 +379,10 @@ void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
     boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     clickSet();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    // The read-back after the warning tried the encoder once more, quietly.
-    QTRY_COMPARE_WITH_TIMEOUT(int(sim->requests().size()), 5 + 1 + 1, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    // Nothing follows the failure: no read-back, no pulse.
+    QCoreApplication::processEvents();
+    QCOMPARE(int(sim->requests().size()), 5 + 1);
     QCOMPARE(boxes.unexpected, QStringList());
 
     for (const NetRequest& r : sim->requests())
@@ -329,11 +394,24 @@ void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
     QVERIFY(udp_link.isOpen());
 }
 
+void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken"); // the address that the encoder stores
+    QTest::newRow("plain") << "127.0.0.5:23456"
+                           << "127.0.0.5";
+    // A leading zero is a decimal field, as the apply reads it.
+    QTest::newRow("leading zero") << "127.0.0.010:23456"
+                                  << "127.0.0.10";
+}
+
 void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
     openConnected(1);
     edit("lin_NetMac")->setText("00:11:22:33:44:55");
-    edit("lin_Ip")->setText("127.0.0.5:23456");
+    edit("lin_Ip")->setText(typed);
 
     // The encoder stores the new identity; the read-back after "Success" loses a reply a few
     // packets in, and the encoder answers again while its warning is up.
@@ -350,16 +428,123 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
 
-    // The reset pulse went out in full, and the link follows the address that was applied.
+    // The reset pulse went out in full, and the link follows the address that was applied,
+    // not the text that the form kept.
     QStringList packets = packetsOf(*sim);
     QCOMPARE(packets.mid(4), (QStringList{"wt 8030 ff", "wt 8030"}));
     QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
-    QCOMPARE(sim->controlAddress(), std::string("127.0.0.5"));
+    QCOMPARE(QString::fromStdString(sim->controlAddress()), taken);
     QCOMPARE(sim->controlPort(), uint16_t(23456));
-    QCOMPARE(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr)), std::string("127.0.0.5"));
+    QCOMPARE(QString::fromStdString(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr))), taken);
     QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(23456));
-    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.5:23456"));
+    QCOMPARE(edit("lin_Ip")->text(), typed);
     QCOMPARE(edit("lin_NetMac")->text(), QString("00:11:22:33:44:55"));
+    // The list follows it too, although its item could not be read.
+    QCOMPARE(encoderItems(dialog).first()->text(0), "Capture " + taken + ":23456");
+
+    // The next apply reaches the encoder where it listens now.
+    applyStreamingAt(boxes, taken.toStdString());
+}
+
+void TestNetSettingsPage::readersLogOnlyWhatWasRead_data()
+{
+    // The read-back ends with the identity's two chunks and the three streaming reads, six
+    // packets each, the data read last.
+    QTest::addColumn<int>("fromEnd"); // the lost reply, counted back from the last packet
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("identity, first chunk") << 25 << QStringList();
+    QTest::newRow("identity, second chunk") << 19 << QStringList();
+    QTest::newRow("stream target")
+        << 1
+        << QStringList{
+               "local netmac:", "local netip:", "server port:", "select udp/rtp:", "rtp_gate:"};
+}
+
+void TestNetSettingsPage::readersLogOnlyWhatWasRead()
+{
+    QFETCH(int, fromEnd);
+    QFETCH(QStringList, logged);
+    openConnected(0);
+    // A whole read-back after a streaming apply, counted.
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCoreApplication::processEvents();
+    const int whole = packetsOf(*sim).size();
+
+    LogCapture log;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [&] {
+        sim->clearRequests();
+        log.clear();
+        sim->misdirectReplyAfter(whole - fromEnd);
+    });
+    boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QCOMPARE(packetsOf(*sim).size(), whole - fromEnd + 1);
+    QStringList shown;
+    for (const char* prefix : {"local netmac:", "local netip:", "server port:", "select udp/rtp:",
+                               "rtp_gate:", "udp port:", "ip addr:"})
+        if (!log.lines().filter(QRegularExpression(QString("^") + prefix)).isEmpty())
+            shown << prefix;
+    QCOMPARE(shown, logged);
+}
+
+void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp_data()
+{
+    QTest::addColumn<int>("level"); // the pulse write whose reply is lost
+    QTest::newRow("reply to 0xFF lost") << 0xFF;
+    QTest::newRow("reply to 0x00 lost") << 0x00;
+}
+
+void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
+{
+    QFETCH(int, level);
+    openConnected(1);
+    edit("lin_NetMac")->setText("00:11:22:33:44:55");
+    edit("lin_Ip")->setText("127.0.0.5:23456");
+    NetEncoderSim* encoder = sim.get();
+    sim->setRequestHook([encoder, level](const NetRequest& r) {
+        if (r.reg() == 0x8030 && !r.isRead() && r.data()[0] == level)
+            encoder->misdirectReplyAfter(0);
+    });
+    BoxAnswerer boxes;
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
+    boxes.expect("warn",
+                 "Device did not respond to its network reset; it may not have taken its new "
+                 "address. Refresh Devices finds it.",
+                 QMessageBox::Ok);
+    clickSet();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QCOMPARE(boxes.unexpected, QStringList());
+    sim->setRequestHook({});
+
+    // The pulse went out whole (a 0x00 whose reply is not awaited may be recorded a little
+    // later); then nothing, and the link is closed.
+    QTRY_COMPARE_WITH_TIMEOUT(packetsOf(*sim).mid(packetsOf(*sim).size() - 2),
+                              (QStringList{"wt 8030 ff", "wt 8030"}), kTestWaitMs);
+    QCOMPARE(udp_link.socket.load(), 0u);
+    QCOMPARE(ipChangeState, uint8_t(IpChangeNone));
+    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
+
+    // Neither page applies to it, and nothing is sent.
+    sim->clearRequests();
+    clickBothAppliesRefused(boxes);
+    QCOMPARE(boxes.pending(), 0);
+
+    // Refresh Devices sends it nothing and finds it at its new address.
+    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
+    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.5:23456"));
+    QCOMPARE(packetsOf(*sim), QStringList());
+    QCOMPARE(boxes.unexpected, QStringList());
 }
 
 QTEST_MAIN(TestNetSettingsPage)
