@@ -115,11 +115,9 @@ inline constexpr char kApplyNoAnswer[] =
 inline constexpr char kApplyBusy[] = "Device is busy; the settings were not applied.";
 inline constexpr char kApplyBusyPartly[] =
     "Device is busy; the settings may have been partly applied.";
-inline constexpr char kApplyRefused[] = "The settings may have been partly applied.";
 // A read-back or opening that failed; the form keeps what it showed.
 inline constexpr char kReadNoAnswer[] = "Device did not respond; the settings could not be read.";
 inline constexpr char kReadBusy[] = "Device is busy; the settings could not be read.";
-inline constexpr char kReadRefused[] = "The settings could not be read.";
 } // namespace EncoderPageText
 
 // What a read of the device is for, and so what a failed one leaves on the page.
@@ -145,7 +143,8 @@ public:
     EncoderPage(const EncoderPage&) = delete;
     EncoderPage& operator=(const EncoderPage&) = delete;
 
-    // Readers of the open input's blocks; each returns 0.
+    // Readers of the open input's blocks; each returns 0. A reader whose read failed logs no
+    // value and fills no field from it.
     int readInputFormat(); // also sets noInputSource
     int readEncodeMode();  // sets encoderSettings.mode and .preset as it finds them
     int readPids();

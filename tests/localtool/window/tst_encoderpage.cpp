@@ -102,6 +102,12 @@ private:
             },
             quiet);
     }
+    // Apply is taken only once the page was read: the read that the dialog makes at opening.
+    void readPage()
+    {
+        QVERIFY(!readBack());
+        QVERIFY(page->deviceRead());
+    }
     void setBlock(int offset, const Bytes& bytes)
     {
         device->encoder->setMemory(mm::blockBase(channel) + offset, bytes);
@@ -485,12 +491,13 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
     QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(driverAccesses(*device), accesses);
 
-    // The form shows what the user typed, and an Apply would take it.
+    // The form shows what the user typed, and an Apply takes it, the mode and preset of the
+    // radios included.
     QCOMPARE(formFields(host.get()), typed);
-    QCOMPARE(int(encoderSettings.mode), int(ModePreset));
-    QCOMPARE(int(encoderSettings.preset), 3);
     QCOMPARE(page->noInputSource, 0);
     page->takeSettingsFromForm(true);
+    QCOMPARE(int(encoderSettings.mode), int(ModePreset));
+    QCOMPARE(int(encoderSettings.preset), 3);
     QCOMPARE(encoderSettings.pmtPid, 500);
     QCOMPARE(QByteArray(encoderSettings.programName), QByteArray("typed"));
     QCOMPARE(int(encoderSettings.audioRateIndex), 2);
@@ -518,6 +525,7 @@ void TestEncoderPage::markIsReportedOnceAndCleared()
 void TestEncoderPage::applyTakesForm()
 {
     open(SimDevice::Usb, 0);
+    readPage();
     ui->lin_PgmNa->setText(QString("Studio\u00e9 \u20ac 1234567890")); // 20 characters
     ui->lin_PgmNo->clear();
     ui->lin_Vpid->setText("280");
@@ -533,7 +541,8 @@ void TestEncoderPage::applyTakesForm()
     ui->che_Mute->setChecked(true);
     ui->com_Aout->setCurrentIndex(1);
     ui->com_AFre->setCurrentIndex(2);
-    encoderSettings.mode = ModePreset;
+    ui->rad_Man->setChecked(true);
+    encoderSettings.mode = ModeAuto;
     encoderSettings.preset = 0;
 
     BoxAnswerer answers;
@@ -559,13 +568,15 @@ void TestEncoderPage::applyTakesForm()
     QCOMPARE(encoderSettings.mute, 1);
     QCOMPARE(int(encoderSettings.audioInput), 1);
     QCOMPARE(int(encoderSettings.audioRateIndex), 2);
-    // Mode and preset are the radios', not the form's: Manual without a preset applies 0.
+    // The mode is the radios': Manual without a preset radio checked applies the preset
+    // last read or clicked (none here).
     QCOMPARE(int(encoderSettings.mode), int(ModePreset));
     QCOMPARE(int(encoderSettings.preset), 0);
 }
 
 void TestEncoderPage::applyAnsweredNoPostsNothing()
 {
+    readPage();
     ui->lin_PgmNo->setText("12");
     BoxAnswerer answers;
     answers.expect("question", boxText(EncoderPageText::kApply), QMessageBox::No);
@@ -578,6 +589,7 @@ void TestEncoderPage::applyAnsweredNoPostsNothing()
 
 void TestEncoderPage::applyLeavesAudioWithoutAudioModel()
 {
+    readPage();
     encoderSettings.audioInput = 1;
     encoderSettings.audioRateIndex = 2;
     ui->com_Aout->setCurrentIndex(0);
@@ -605,6 +617,8 @@ void TestEncoderPage::refusals()
     QFETCH(bool, deviceOpen);
     QFETCH(QString, text);
     // A CmdProgress not yet taken by the worker counts as busy too.
+    if (deviceOpen)
+        readPage();
     const uint8_t before = deviceOpen ? 7 : CmdIdle;
     workerCommand = before;
     encoderSettings.programNumber = 77;
@@ -757,8 +771,6 @@ void TestEncoderPage::statusFailedWarns_data()
     QTest::newRow("busy") << int(ApplyBusy) << "Device is busy; the settings were not applied.";
     QTest::newRow("busy after some writes")
         << int(ApplyBusyPartly) << "Device is busy; the settings may have been partly applied.";
-    QTest::newRow("refused length")
-        << int(ApplyRefused) << "The settings may have been partly applied.";
 }
 
 void TestEncoderPage::statusFailedWarns()
