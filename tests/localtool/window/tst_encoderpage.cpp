@@ -18,6 +18,7 @@
 #include "ui_tunedesk.h"
 
 #include <QDialog>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +66,7 @@ private slots:
     void failedReadBackKeepsTheForm_data();
     void failedReadBackKeepsTheForm();
     void markIsReportedOnceAndCleared();
+    void failedReadBackLeavesNoPresetChecked();
 
     void applyTakesForm();
     void applyAnsweredNoPostsNothing();
@@ -456,6 +458,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
     // While the device answers, every field takes what it holds.
     typeUserValues();
     const QStringList typed = formFields(host.get());
+    const QStringList typedReadFields = localReadFields(host.get());
     QVERIFY(!readBack());
     QCOMPARE(ui->lin_InFmt->text(), boxText(EncoderPageText::kNoInputSource));
     const QStringList read = formFields(host.get());
@@ -494,6 +497,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
     // The form shows what the user typed, and an Apply takes it, the mode and preset of the
     // radios included.
     QCOMPARE(formFields(host.get()), typed);
+    QCOMPARE(localReadFields(host.get()), typedReadFields);
     QCOMPARE(page->noInputSource, 0);
     page->takeSettingsFromForm(true);
     QCOMPARE(int(encoderSettings.mode), int(ModePreset));
@@ -520,6 +524,46 @@ void TestEncoderPage::markIsReportedOnceAndCleared()
     device->encoder->setFault(SimFault::QuerySupportedFails, false);
     QVERIFY(page->readDevice(ReadPurpose::ReadBack, readPids));
     QCOMPARE(answers.unexpected, QStringList());
+}
+
+void TestEncoderPage::failedReadBackLeavesNoPresetChecked()
+{
+    QCOMPARE(ui->pag_Man->findChildren<QRadioButton*>().size(), 7);
+    const auto checkedPresets = [this] {
+        QStringList names;
+        for (QRadioButton* radio : ui->pag_Man->findChildren<QRadioButton*>())
+            if (radio->isChecked())
+                names << radio->objectName();
+        return names;
+    };
+    // A USB box in preset mode 3: its read checks rad_Exc.
+    const auto prepare = [this] {
+        cleanup();
+        init();
+        open(SimDevice::Usb, 0);
+        setBlock(mm::AutoFlag, {0, 3});
+    };
+    prepare();
+    QVERIFY(!readBack());
+    QCOMPARE(checkedPresets(), QStringList{"rad_Exc"});
+    const int whole = driverAccesses(*device);
+
+    // A fresh page checks none, and a read that fails after the mode was read (at its last
+    // access) leaves none checked: the page shows no preset that an Apply would not write.
+    prepare();
+    QCOMPARE(checkedPresets(), QStringList());
+    int seen = 0;
+    device->hardware.log.setObserver([&](const DriverAccess&) {
+        if (++seen == whole - 2)
+            device->encoder->setFault(SimFault::QuerySupportedFails);
+    });
+    BoxAnswerer answers;
+    answers.expect("warn", boxText(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
+    QVERIFY(readBack());
+    device->hardware.log.setObserver({});
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(checkedPresets(), QStringList());
+    QVERIFY(!ui->rad_Man->isChecked());
 }
 
 void TestEncoderPage::applyTakesForm()
