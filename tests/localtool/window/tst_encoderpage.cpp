@@ -471,6 +471,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
         if (pageFields.contains(field.section(' ', 0, 0)))
             QVERIFY2(!read.contains(field), qPrintable(field));
     const int whole = driverAccesses(*device);
+    const bool failsAtTheLast = answered < 0;
     if (answered < 0) {
         answered = whole - 2;
         accesses = whole - 1;
@@ -488,8 +489,17 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
         device->encoder->setFault(fault);
     BoxAnswerer answers;
     answers.expect("warn", warning, QMessageBox::Ok);
+    LogCapture log;
     QVERIFY(readBack());
     device->hardware.log.setObserver({});
+    // The readers log only values that were read: nothing when the first access failed, no
+    // audio line when the audio block (the last read) failed.
+    for (const QString& line : log.lines()) {
+        const bool value = line.startsWith("audioSrc") || line.startsWith("audioFreq") ||
+                           line.startsWith("the latest setting") || line == "no";
+        QVERIFY2(!(value && answered == 0), qPrintable(line));
+        QVERIFY2(!(failsAtTheLast && line.startsWith("audio")), qPrintable(line));
+    }
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(driverAccesses(*device), accesses);
