@@ -42,8 +42,8 @@ public:
     // One byte 0 at the input's commit address.
     void commit_encoder_settings();
 
-    // What ended the work since the mark was last cleared.
-    // The one classification of a failure for the user is applyFailureOf (msg.h).
+    // What ended the work since the mark was last cleared; applyFailureOf (msg.h) tells the
+    // user's kind of failure from it.
     enum class Failure {
         None,
         Busy,        // a free-, active- or done-wait ran out: the device answered, but not ready

@@ -44,7 +44,6 @@ protected:
     void endApply();
 
 private:
-
     // One record per code and failure. They never change and live as long as the worker
     // object, so a queued delivery always shows the code that was sent, even after run ended.
     Msg msgConfiguring{1, MsgConfiguring, 0};
