@@ -32,24 +32,16 @@ struct CardTexts {
     bool sleepAfterCommand;
 };
 
-constexpr CardTexts kCardRead = {" rd error! (num == 0)  ",
-                                 " rd error! (num >8) ",
-                                 " wait for host free timeout!",
-                                 " wait for host active timeout! ",
-                                 " wait host work done timeout!",
-                                 true};
-constexpr CardTexts kCardWrite = {" wt error! (num == 0) ",
-                                  " wt error! (num >8) ",
-                                  " wait for host free timeout! ",
-                                  " wait for host active timeout!",
-                                  " wait host work done timeout!",
-                                  true};
-constexpr CardTexts kCardHostControl = {" wt error! (num == 0)  \n",
-                                        " wt error! (num >8) ",
-                                        " wait for host free timeout!",
-                                        " wait for host active timeout! ",
-                                        " wait host work done timeout! ",
-                                        false};
+constexpr CardTexts kCardRead = {" rd error! (num == 0)  ",       " rd error! (num >8) ",
+                                 " wait for host free timeout!",  " wait for host active timeout! ",
+                                 " wait host work done timeout!", true};
+constexpr CardTexts kCardWrite = {" wt error! (num == 0) ",        " wt error! (num >8) ",
+                                  " wait for host free timeout! ", " wait for host active timeout!",
+                                  " wait host work done timeout!", true};
+constexpr CardTexts kCardHostControl = {
+    " wt error! (num == 0)  \n",      " wt error! (num >8) ",
+    " wait for host free timeout!",   " wait for host active timeout! ",
+    " wait host work done timeout! ", false};
 
 const CardTexts& cardTexts(uint8_t opcode)
 {

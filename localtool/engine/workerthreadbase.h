@@ -49,8 +49,7 @@ private:
     Msg msgConfiguring{1, MsgConfiguring, 0};
     Msg msgDone{1, MsgDone, 0};
     // The MsgFailed records, by ApplyFailure (from 1).
-    Msg msgFailed[3] = {{1, MsgFailed, ApplyNoAnswer},
-                        {1, MsgFailed, ApplyBusy},
-                        {1, MsgFailed, ApplyBusyPartly}};
+    Msg msgFailed[3] = {
+        {1, MsgFailed, ApplyNoAnswer}, {1, MsgFailed, ApplyBusy}, {1, MsgFailed, ApplyBusyPartly}};
     Msg msgSuccess{1, MsgSuccess, 0};
 };

@@ -394,9 +394,9 @@ QList<QWidget*> EncoderPage::readFields() const
     for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>())
         fields << radio;
     // The audio input before its rate: restoring the input refills the rate list.
-    fields << w.che_Mute << w.com_Hprofile << w.com_Hlevel << w.com_Aout << w.com_AFre
-           << w.lin_Wid << w.lin_Hig << w.lin_AvBitRte << w.lin_Enco << w.lin_InFmt
-           << w.lin_PgmNa << w.lin_PgmNo << w.lin_Vpid << w.lin_Apid << w.lin_Pcr << w.lin_Pmt;
+    fields << w.che_Mute << w.com_Hprofile << w.com_Hlevel << w.com_Aout << w.com_AFre << w.lin_Wid
+           << w.lin_Hig << w.lin_AvBitRte << w.lin_Enco << w.lin_InFmt << w.lin_PgmNa << w.lin_PgmNo
+           << w.lin_Vpid << w.lin_Apid << w.lin_Pcr << w.lin_Pmt;
     return fields + dialogFields;
 }
 

@@ -6,6 +6,7 @@
 // on screen. The program must end with exit code 0.
 
 #include "sim/simmachine.h"
+#include "tests/localtool/window/hookexpect.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -13,7 +14,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -21,27 +21,14 @@ QWidget* dialog = nullptr;
 int releaseAccesses = 0;
 bool visibleAtRelease = true;
 
-void fail(const char* what)
-{
-    std::fprintf(stderr, "FAIL: %s\n", what);
-    std::fflush(stderr);
-    std::_Exit(3);
-}
-
-void expect(bool condition, const char* what)
-{
-    if (!condition)
-        fail(what);
-}
-
 // Runs from the application object's destructor, after the dialog's.
 void checkReleaseCameHidden()
 {
     SimCaptureHardware& hardware = SimMachine::instance().hardware;
     hardware.log.setObserver({});
-    expect(releaseAccesses > 0, "the input was not released");
-    expect(hardware.card.hostControl() == 0, "the input is still claimed");
-    expect(!visibleAtRelease, "the window was on screen at the release");
+    hookExpect(releaseAccesses > 0, "the input was not released");
+    hookExpect(hardware.card.hostControl() == 0, "the input is still claimed");
+    hookExpect(!visibleAtRelease, "the window was on screen at the release");
     std::fprintf(stderr, "PASS: hidden before the release\n");
 }
 
@@ -50,12 +37,12 @@ void openAndQuit()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->objectName() == "Tunedesk" && widget->isVisible())
             dialog = widget;
-    expect(dialog, "no main dialog shown");
+    hookExpect(dialog, "no main dialog shown");
     auto* tree = dialog->findChild<QTreeWidget*>("tree_Dev");
-    expect(tree && tree->topLevelItemCount() > 0, "no device tree");
+    hookExpect(tree && tree->topLevelItemCount() > 0, "no device tree");
     SimCaptureHardware& hardware = SimMachine::instance().hardware;
     emit tree->itemClicked(tree->topLevelItem(0)->child(1), 0);
-    expect(hardware.card.hostControl() == 1, "the input was not claimed");
+    hookExpect(hardware.card.hostControl() == 1, "the input was not claimed");
 
     hardware.log.setObserver([](const DriverAccess&) {
         // The dialog's own widget is alive until its QWidget part is destroyed, after the

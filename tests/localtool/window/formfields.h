@@ -43,11 +43,11 @@ inline QString fieldLine(const QWidget* widget)
 // its rates), the dialog's readDeviceSettings (the MAC in lin_Sn) and, at the selection of a
 // model, the audio fields' enabled state (the labels included).
 inline const QStringList kLocalReadFields = {
-    "lin_InFmt", "rad_Aut",   "rad_Man",  "rad_Adv",      "sta_Mode",     "rad_Su",
-    "rad_Ult",   "rad_Exc",   "rad_Good", "rad_Fair",     "rad_Poor",     "rad_Mob",
-    "lin_Wid",   "lin_Hig",   "lin_Enco", "lin_AvBitRte", "com_Hprofile", "com_Hlevel",
-    "che_Mute",  "lin_PgmNa", "lin_PgmNo", "lin_Pmt",     "lin_Pcr",      "lin_Vpid",
-    "lin_Apid",  "com_Aout",  "com_AFre", "lab_AFrom",    "lab_AFreq",    "lin_Sn"};
+    "lin_InFmt", "rad_Aut",   "rad_Man",   "rad_Adv",      "sta_Mode",     "rad_Su",
+    "rad_Ult",   "rad_Exc",   "rad_Good",  "rad_Fair",     "rad_Poor",     "rad_Mob",
+    "lin_Wid",   "lin_Hig",   "lin_Enco",  "lin_AvBitRte", "com_Hprofile", "com_Hlevel",
+    "che_Mute",  "lin_PgmNa", "lin_PgmNo", "lin_Pmt",      "lin_Pcr",      "lin_Vpid",
+    "lin_Apid",  "com_Aout",  "com_AFre",  "lab_AFrom",    "lab_AFreq",    "lin_Sn"};
 
 // The lines of kLocalReadFields on `form`, in the list's order; a name that the form lacks
 // gives "<name> missing".

@@ -18,6 +18,7 @@
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/localtool/window/formcheck.h"
 #include "tests/localtool/window/formfields.h"
+#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 
@@ -101,16 +102,7 @@ private:
 
 void TestLocalDeviceTree::initTestCase()
 {
-    initShellResources();
-    prepareApplication(*qApp, "VEKLocalConfigurationTool", 10);
-    // The system's tuning space lives as long as the process; make it before the counts.
-    SimCaptureHardware hw;
-    SimDeviceSet set(hw);
-    set.addDefaultDevices();
-    set.install();
-    CBDAGraph graph;
-    graph.BuildGraph(0);
-    graph.DestroyGraph();
+    prepareLocalDialogTests();
 }
 
 void TestLocalDeviceTree::init()
@@ -142,10 +134,7 @@ void TestLocalDeviceTree::makeDialog()
 
 void TestLocalDeviceTree::click(QTreeWidgetItem* item)
 {
-    QTreeWidget* t = tree();
-    t->scrollToItem(item);
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      t->visualItemRect(item).center());
+    clickTreeItem(tree(), item);
 }
 
 QStringList TestLocalDeviceTree::topLevelTexts()

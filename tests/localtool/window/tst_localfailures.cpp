@@ -18,6 +18,7 @@
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/localtool/window/formcheck.h"
 #include "tests/localtool/window/formfields.h"
+#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/sleeprecorder.h"
 #include "tests/support/testwait.h"
 
@@ -93,16 +94,7 @@ private:
 
 void TestLocalFailures::initTestCase()
 {
-    initShellResources();
-    prepareApplication(*qApp, "VEKLocalConfigurationTool", 10);
-    // The system's tuning space lives as long as the process; make it before the counts.
-    SimCaptureHardware hw;
-    SimDeviceSet set(hw);
-    set.addDefaultDevices();
-    set.install();
-    CBDAGraph graph;
-    graph.BuildGraph(0);
-    graph.DestroyGraph();
+    prepareLocalDialogTests();
 }
 
 void TestLocalFailures::init()
@@ -148,10 +140,7 @@ void TestLocalFailures::makeDialog()
 
 void TestLocalFailures::click(int which)
 {
-    QTreeWidget* t = tree();
-    QTreeWidgetItem* i = item(which);
-    t->scrollToItem(i);
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(i).center());
+    clickTreeItem(tree(), item(which));
 }
 
 QStringList TestLocalFailures::shownValues(int which)
@@ -163,8 +152,8 @@ QStringList TestLocalFailures::shownValues(int which)
             shown << name + " missing";
             continue;
         }
-        const bool audio = name == "com_Aout" || name == "com_AFre" || name == "lab_AFrom" ||
-                           name == "lab_AFreq";
+        const bool audio =
+            name == "com_Aout" || name == "com_AFre" || name == "lab_AFrom" || name == "lab_AFreq";
         if (audio && widget->isEnabled() != (which == Usb))
             shown << fieldLine(widget);
         if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
@@ -310,14 +299,14 @@ void TestLocalFailures::oneWaitPerClick_data()
         << int(Usb) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0 << silent;
     // A stalled input's claim ends at its first wait that runs out; no read follows it.
     QTest::newRow("card's claim, active-wait")
-        << int(None) << int(Card) << SimFault::StatusStuckIdle << 2 * (1 + 2 + 1 + 4000 + 1)
-        << 4000 << 4000 << busy;
+        << int(None) << int(Card) << SimFault::StatusStuckIdle << 2 * (1 + 2 + 1 + 4000 + 1) << 4000
+        << 4000 << busy;
     QTest::newRow("USB box's claim, active-wait")
-        << int(None) << int(Usb) << SimFault::StatusStuckIdle << 2 * (3 + 3 + 3 + 3 * 1500)
-        << 1500 << 3000 << busy;
+        << int(None) << int(Usb) << SimFault::StatusStuckIdle << 2 * (3 + 3 + 3 + 3 * 1500) << 1500
+        << 3000 << busy;
     QTest::newRow("USB box's claim, bus status")
-        << int(None) << int(Usb) << SimFault::BusStatusNever55
-        << 2 * (3 + 3 + 3 + 3 + 3 + 5000) << 5000 << 5000 << busy;
+        << int(None) << int(Usb) << SimFault::BusStatusNever55 << 2 * (3 + 3 + 3 + 3 + 3 + 5000)
+        << 5000 << 5000 << busy;
 }
 
 void TestLocalFailures::oneWaitPerClick()
@@ -409,7 +398,9 @@ void TestLocalFailures::nextApplyWritesWhatTheFormShows_data()
             for (int point = 0; point < 3; ++point)
                 QTest::addRow("%s, %s fails %s", defaults ? "Load Defaults" : "Apply",
                               readBack ? "read-back" : "apply",
-                              point == 0 ? "at once" : point == 1 ? "mid-way" : "at the last")
+                              point == 0   ? "at once"
+                              : point == 1 ? "mid-way"
+                                           : "at the last")
                     << defaults << readBack << point << false;
     QTest::newRow("Apply, box busy mid-way") << false << false << 1 << true;
     QTest::newRow("Load Defaults, box busy mid-way") << true << false << 1 << true;
@@ -456,10 +447,10 @@ void TestLocalFailures::nextApplyWritesWhatTheFormShows()
                 failFrom();
         });
         if (failAt >= 0 && !readBack) {
-            answers.expect("warn",
-                           text(busy ? EncoderPageText::kApplyBusyPartly
-                                     : EncoderPageText::kApplyNoAnswer),
-                           QMessageBox::Ok, [&] { phase = accesses(); });
+            answers.expect(
+                "warn",
+                text(busy ? EncoderPageText::kApplyBusyPartly : EncoderPageText::kApplyNoAnswer),
+                QMessageBox::Ok, [&] { phase = accesses(); });
         } else {
             answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok, [&] {
                 phase = accesses();
