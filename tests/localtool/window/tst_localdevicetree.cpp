@@ -475,6 +475,7 @@ void TestLocalDeviceTree::failedApplyOnAFailingDeviceKeepsTheForm()
     child<QComboBox>("com_Aout")->setCurrentIndex(1);
     child<QComboBox>("com_AFre")->setCurrentIndex(2);
     const QStringList typed = formFields(dialog.get());
+    const QStringList typedReadFields = localReadFields(dialog.get());
 
     // The box stops answering at the Apply; nothing is sent to it after the failure.
     BoxAnswerer answers;
@@ -490,6 +491,7 @@ void TestLocalDeviceTree::failedApplyOnAFailingDeviceKeepsTheForm()
     // Neither "No input source" nor zeros: the form shows what the user typed, the MAC what
     // the box sent when it was opened, and the next Apply would take them.
     QCOMPARE(formFields(dialog.get()), typed);
+    QCOMPARE(localReadFields(dialog.get()), typedReadFields);
     QCOMPARE(child<QLineEdit>("lin_Sn")->text(), QString("MAC:00:22:ab:01:02:03"));
 }
 
