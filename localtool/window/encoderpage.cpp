@@ -458,10 +458,12 @@ bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void()>& r
         settingsRead = true;
         return true;
     }
-    fields.restore();
+    // An opening that failed shows no value of this device nor of the one shown before it.
     restoreReadState(state);
     if (purpose == ReadPurpose::Opening)
         leaveUnread();
+    else
+        fields.restore();
     if (!quiet)
         reportReadFailure();
     return false;
