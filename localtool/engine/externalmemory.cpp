@@ -30,30 +30,18 @@ struct CardTexts {
     const char* activeTimeout;
     const char* doneTimeout;
     bool sleepAfterCommand;
-    bool activeTimeoutEnds; // false: host control logs and goes on
 };
 
-constexpr CardTexts kCardRead = {" rd error! (num == 0)  ",
-                                 " rd error! (num >8) ",
-                                 " wait for host free timeout!",
-                                 " wait for host active timeout! ",
-                                 " wait host work done timeout!",
-                                 true,
-                                 true};
-constexpr CardTexts kCardWrite = {" wt error! (num == 0) ",
-                                  " wt error! (num >8) ",
-                                  " wait for host free timeout! ",
-                                  " wait for host active timeout!",
-                                  " wait host work done timeout!",
-                                  true,
-                                  true};
-constexpr CardTexts kCardHostControl = {" wt error! (num == 0)  \n",
-                                        " wt error! (num >8) ",
-                                        " wait for host free timeout!",
-                                        " wait for host active timeout! ",
-                                        " wait host work done timeout! ",
-                                        false,
-                                        false};
+constexpr CardTexts kCardRead = {" rd error! (num == 0)  ",       " rd error! (num >8) ",
+                                 " wait for host free timeout!",  " wait for host active timeout! ",
+                                 " wait host work done timeout!", true};
+constexpr CardTexts kCardWrite = {" wt error! (num == 0) ",        " wt error! (num >8) ",
+                                  " wait for host free timeout! ", " wait for host active timeout!",
+                                  " wait host work done timeout!", true};
+constexpr CardTexts kCardHostControl = {
+    " wt error! (num == 0)  \n",      " wt error! (num >8) ",
+    " wait for host free timeout!",   " wait for host active timeout! ",
+    " wait host work done timeout! ", false};
 
 const CardTexts& cardTexts(uint8_t opcode)
 {
@@ -209,8 +197,11 @@ void ExternalMemory::after_trigger()
         ks_i2c_read(usb_bridge::Device, usb_bridge::BusStatus, 1, &status);
         return status == usb_bridge::BusDone;
     });
-    if (!done)
+    if (!done) {
         log_wait_failure("check i2c bus status time out!!!");
+        if (after_trigger_wait_ends())
+            mark_device_busy();
+    }
 }
 
 int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* source,
@@ -219,11 +210,11 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
     const CardTexts& texts = cardTexts(opcode);
     if (length == 0) {
         qDebug("%s", texts.lengthZero);
-        return mark_transfer_refused();
+        return mark_length_refused();
     }
     if (length > kMaxCommandData) {
         qDebug("%s", texts.lengthOver);
-        return mark_transfer_refused();
+        return mark_length_refused();
     }
     QMutexLocker lock(&ksPropertyLock);
     if (!transfer_possible())
@@ -248,7 +239,9 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
     ks_register_write(card_mailbox::Trigger, command);
     if (opcode != HostRead)
         note_command_triggered();
-    if (!active && texts.activeTimeoutEnds)
+    // Every command ends at an active-wait that ran out, after its trigger: a write or host
+    // control may have reached the processor (command_triggered), a read reads no data.
+    if (!active)
         return mark_device_busy();
     if (!direct_wait_for_host_done()) {
         log_wait_failure(texts.doneTimeout);

@@ -42,12 +42,13 @@ public:
     // One byte 0 at the input's commit address.
     void commit_encoder_settings();
 
-    // What ended the work since the mark was last cleared.
+    // What ended the work since the mark was last cleared; applyFailureOf (msg.h) tells the
+    // user's kind of failure from it.
     enum class Failure {
         None,
-        Refused,     // a length that no single transfer takes; nothing of it was sent
         Busy,        // a free-, active- or done-wait ran out: the device answered, but not ready
-        Unreachable, // a driver access or packet exchange failed: the device did not answer
+        Unreachable, // a driver access or packet exchange failed, or a length was refused: the
+                     // device did not answer, or took no part of the transfer
     };
     Failure transfer_failure() const { return failure; }
     // True once a transfer of this object failed since the mark was last cleared.
@@ -67,7 +68,11 @@ public:
 protected:
     // Each sets the mark, unless an earlier failure has set it, and returns false, the result
     // of a transfer that ends early.
-    bool mark_transfer_refused() { return mark(Failure::Refused); }
+    // A length that no single transfer takes (0 or more than 8; the tools' own transfers never
+    // ask for one) has logged its line and sent nothing: it counts as a device that did not
+    // answer, so the rest of the work sends nothing and its end says that the settings may not
+    // have reached the device.
+    bool mark_length_refused() { return mark(Failure::Unreachable); }
     bool mark_device_busy() { return mark(Failure::Busy); }
     // A driver access or packet exchange that failed: the device did not answer, whatever
     // ended the work before.

@@ -47,7 +47,7 @@ bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const u
 {
     if (length > kMaxCommandData) {
         qDebug(" write_to_external_memory parameter error! [num >8]");
-        return mark_transfer_refused();
+        return mark_length_refused();
     }
     QMutexLocker lock(&transfer_lock());
     if (!transfer_possible())
@@ -60,11 +60,21 @@ bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const u
         mailbox_write(host_mailbox::Data, source, length);
     const auto command = host_command::make(opcode, length, address).bytes();
     mailbox_write(host_mailbox::Command, command.data(), 4);
-    if (!wait_for_host_state(0))
+    // Host control (a claim or release) runs on the GUI thread: like a read, it ends at the
+    // first wait that runs out. The worker's writes log such a wait and go on.
+    const bool endsAtTimeout = opcode == HostControl;
+    if (!wait_for_host_state(0)) {
         log_wait_failure(" wait for host active timeout!");
+        if (endsAtTimeout)
+            return mark_device_busy();
+    }
     mailbox_write(host_mailbox::Trigger, &opcode, 1);
     note_command_triggered();
+    waitEndsCommand = endsAtTimeout;
     after_trigger();
+    waitEndsCommand = false;
+    if (transfer_failed())
+        return false;
     if (!wait_for_host_state(1)) {
         log_wait_failure("wait for host work done timeout!");
         return mark_device_busy();
@@ -84,11 +94,11 @@ bool MailboxExternalMemory::read_from_external_memory(int address, uint8_t lengt
 {
     if (length == 0) {
         qDebug(" read_from_external_memory parameter error! [num == 0]");
-        return mark_transfer_refused();
+        return mark_length_refused();
     }
     if (length > kMaxCommandData) {
         qDebug(" read_from_external_memory parameter error! [num >8]");
-        return mark_transfer_refused();
+        return mark_length_refused();
     }
     std::memset(destination, 0xFF, length);
     QMutexLocker lock(&transfer_lock());

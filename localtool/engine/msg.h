@@ -1,6 +1,8 @@
 #pragma once
 // The worker's status record, carried by threadVek::sendMsg across a queued connection.
 
+#include "localtool/engine/externalmemorybase.h"
+
 #include <QMetaType>
 #include <cstdint>
 
@@ -11,13 +13,21 @@ enum MsgCode : uint8_t {
     MsgSuccess = 4,     // the settings were applied
 };
 
-// What a failed apply knows, the value of its MsgFailed record.
+// What a failed piece of device work knows, the value of an apply's MsgFailed record.
 enum ApplyFailure : int32_t {
     ApplyNoAnswer = 1,   // an exchange failed: what was sent may or may not have arrived
     ApplyBusy = 2,       // the device stayed busy before any command was triggered
     ApplyBusyPartly = 3, // it stayed busy after some commands had been triggered
-    ApplyRefused = 4,    // the tool refused a transfer's length; earlier ones went through
 };
+
+// The one place that classifies a failure: what the failure mark of `memory` says of the work
+// since the mark was cleared. ApplyNoAnswer when nothing failed.
+inline ApplyFailure applyFailureOf(const ExternalMemoryBase& memory)
+{
+    if (memory.transfer_failure() != ExternalMemoryBase::Failure::Busy)
+        return ApplyNoAnswer;
+    return memory.command_triggered() ? ApplyBusyPartly : ApplyBusy;
+}
 
 struct Msg {
     uint8_t kind;  // always 1

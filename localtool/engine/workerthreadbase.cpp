@@ -135,18 +135,6 @@ void WorkerThreadBase::endApply()
 {
     emit sendMsg(&msgDone);
     Sleep(1);
-    emit sendMsg(externalMemory().transfer_failed() ? failureRecord() : &msgSuccess);
-}
-
-Msg* WorkerThreadBase::failureRecord()
-{
     const ExternalMemoryBase& memory = externalMemory();
-    switch (memory.transfer_failure()) {
-    case ExternalMemoryBase::Failure::Busy:
-        return memory.command_triggered() ? &msgBusyPartly : &msgBusy;
-    case ExternalMemoryBase::Failure::Refused:
-        return &msgRefused;
-    default:
-        return &msgNoAnswer;
-    }
+    emit sendMsg(memory.transfer_failed() ? &msgFailed[applyFailureOf(memory) - 1] : &msgSuccess);
 }

@@ -44,16 +44,12 @@ protected:
     void endApply();
 
 private:
-    // The MsgFailed record for the failure that ended the apply.
-    Msg* failureRecord();
-
     // One record per code and failure. They never change and live as long as the worker
     // object, so a queued delivery always shows the code that was sent, even after run ended.
     Msg msgConfiguring{1, MsgConfiguring, 0};
     Msg msgDone{1, MsgDone, 0};
-    Msg msgNoAnswer{1, MsgFailed, ApplyNoAnswer};
-    Msg msgBusy{1, MsgFailed, ApplyBusy};
-    Msg msgBusyPartly{1, MsgFailed, ApplyBusyPartly};
-    Msg msgRefused{1, MsgFailed, ApplyRefused};
+    // The MsgFailed records, by ApplyFailure (from 1).
+    Msg msgFailed[3] = {
+        {1, MsgFailed, ApplyNoAnswer}, {1, MsgFailed, ApplyBusy}, {1, MsgFailed, ApplyBusyPartly}};
     Msg msgSuccess{1, MsgSuccess, 0};
 };

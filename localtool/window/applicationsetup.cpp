@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
 #include <QStyleFactory>
@@ -37,4 +38,12 @@ void prepareApplication(QApplication& app, const QString& themeIconName, int fon
 
     QApplication::setFont(QFont(kWindowFontFamily, fontPointSize, QFont::Normal, false));
     AppInit::Instance()->start();
+}
+
+void hideAtOnce(QWidget& window)
+{
+    window.hide();
+    // The hide is a request to the window system: without this it may wait in the request
+    // queue while the caller blocks, the window frozen on the screen.
+    QGuiApplication::sync();
 }

@@ -44,29 +44,17 @@ int32_t number(const QLineEdit* edit)
     return edit->text().toInt(nullptr, 10);
 }
 
-const char* applyFailureText(int32_t failure)
+// The user's text of a failure (applyFailureOf): that of an apply, or of a read (a read has
+// no part that could have been applied).
+const char* failureText(int32_t failure, bool read)
 {
     switch (failure) {
     case ApplyBusy:
-        return EncoderPageText::kApplyBusy;
+        return read ? EncoderPageText::kReadBusy : EncoderPageText::kApplyBusy;
     case ApplyBusyPartly:
-        return EncoderPageText::kApplyBusyPartly;
-    case ApplyRefused:
-        return EncoderPageText::kApplyRefused;
+        return read ? EncoderPageText::kReadBusy : EncoderPageText::kApplyBusyPartly;
     default:
-        return EncoderPageText::kApplyNoAnswer;
-    }
-}
-
-const char* readFailureText(ExternalMemoryBase::Failure failure)
-{
-    switch (failure) {
-    case ExternalMemoryBase::Failure::Busy:
-        return EncoderPageText::kReadBusy;
-    case ExternalMemoryBase::Failure::Refused:
-        return EncoderPageText::kReadRefused;
-    default:
-        return EncoderPageText::kReadNoAnswer;
+        return read ? EncoderPageText::kReadNoAnswer : EncoderPageText::kApplyNoAnswer;
     }
 }
 
@@ -121,7 +109,11 @@ int EncoderPage::readInputFormat()
 
 int EncoderPage::readEncodeMode()
 {
-    if (readByte(ep::AutoFlag) == 1) {
+    // A read that failed logs nothing of its fill, and the readers below stop at it.
+    const uint8_t autoFlag = readByte(ep::AutoFlag);
+    if (memory.transfer_failed())
+        return 0;
+    if (autoFlag == 1) {
         qDebug() << "the latest setting is Auto mode!";
         w.rad_Aut->setChecked(true);
         w.sta_Mode->setCurrentIndex(0);
@@ -130,6 +122,8 @@ int EncoderPage::readEncodeMode()
     }
 
     const uint8_t preset = readByte(ep::Preset);
+    if (memory.transfer_failed())
+        return 0;
     if (preset != 0) {
         w.rad_Man->setChecked(true);
         w.sta_Mode->setCurrentIndex(1);
@@ -152,7 +146,7 @@ int EncoderPage::readEncodeMode()
 
     uint8_t marker[8] = {};
     memory.target_external_memory_rd_wt(kRead, ep::base(channel) + ep::AdvancedMarker, marker, 2);
-    if (marker[1] == ep::AdvancedMarkerByte) {
+    if (!memory.transfer_failed() && marker[1] == ep::AdvancedMarkerByte) {
         encoderSettings.mode = ModeAdvanced;
         qDebug() << "the latest setting is Advance mode!";
         std::array<int, kAdvancedRegisterCount> values{};
@@ -188,6 +182,8 @@ int EncoderPage::readAudioParameter()
 {
     uint8_t a[8] = {};
     memory.target_external_memory_rd_wt(kRead, kAudioParameterAddress, a, 2);
+    if (memory.transfer_failed())
+        return 0;
     const int source = a[0] & 1;
     qDebug() << "audioSrc:" << source;
     // A change of input refills the rate list through the combo's slot before the rate is set.
@@ -380,7 +376,7 @@ ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
                    ? ApplyOutcome::Succeeded
                    : ApplyOutcome::Pending;
     case MsgFailed:
-        QMessageBox::warning(dialog, tr("warn"), tr(applyFailureText(g->value)));
+        QMessageBox::warning(dialog, tr("warn"), tr(failureText(g->value, false)));
         return ApplyOutcome::Failed;
     default:
         return ApplyOutcome::Pending;
@@ -398,9 +394,9 @@ QList<QWidget*> EncoderPage::readFields() const
     for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>())
         fields << radio;
     // The audio input before its rate: restoring the input refills the rate list.
-    fields << w.che_Mute << w.com_Hprofile << w.com_Hlevel << w.com_Aout << w.com_AFre
-           << w.lin_Wid << w.lin_Hig << w.lin_AvBitRte << w.lin_Enco << w.lin_InFmt
-           << w.lin_PgmNa << w.lin_PgmNo << w.lin_Vpid << w.lin_Apid << w.lin_Pcr << w.lin_Pmt;
+    fields << w.che_Mute << w.com_Hprofile << w.com_Hlevel << w.com_Aout << w.com_AFre << w.lin_Wid
+           << w.lin_Hig << w.lin_AvBitRte << w.lin_Enco << w.lin_InFmt << w.lin_PgmNa << w.lin_PgmNo
+           << w.lin_Vpid << w.lin_Apid << w.lin_Pcr << w.lin_Pmt;
     return fields + dialogFields;
 }
 
@@ -445,7 +441,7 @@ bool EncoderPage::reportReadFailure()
 {
     if (!memory.transfer_failed())
         return false;
-    QMessageBox::warning(dialog, tr("warn"), tr(readFailureText(memory.transfer_failure())));
+    QMessageBox::warning(dialog, tr("warn"), tr(failureText(applyFailureOf(memory), true)));
     return true;
 }
 
@@ -462,10 +458,12 @@ bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void()>& r
         settingsRead = true;
         return true;
     }
-    fields.restore();
+    // An opening that failed shows no value of this device nor of the one shown before it.
     restoreReadState(state);
     if (purpose == ReadPurpose::Opening)
         leaveUnread();
+    else
+        fields.restore();
     if (!quiet)
         reportReadFailure();
     return false;

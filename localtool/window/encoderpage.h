@@ -115,11 +115,10 @@ inline constexpr char kApplyNoAnswer[] =
 inline constexpr char kApplyBusy[] = "Device is busy; the settings were not applied.";
 inline constexpr char kApplyBusyPartly[] =
     "Device is busy; the settings may have been partly applied.";
-inline constexpr char kApplyRefused[] = "The settings may have been partly applied.";
-// A read-back or opening that failed; the form keeps what it showed.
+// A read that failed (a release's too): after a read-back the form keeps what it showed, after
+// an opening the device is unread and its fields are empty.
 inline constexpr char kReadNoAnswer[] = "Device did not respond; the settings could not be read.";
 inline constexpr char kReadBusy[] = "Device is busy; the settings could not be read.";
-inline constexpr char kReadRefused[] = "The settings could not be read.";
 } // namespace EncoderPageText
 
 // What a read of the device is for, and so what a failed one leaves on the page.
@@ -145,7 +144,9 @@ public:
     EncoderPage(const EncoderPage&) = delete;
     EncoderPage& operator=(const EncoderPage&) = delete;
 
-    // Readers of the open input's blocks; each returns 0.
+    // Readers of the open input's blocks; each returns 0. They log only values that were read:
+    // readEncodeMode and readAudioParameter stop at a read that failed. The fields that the
+    // others filled from a failed read are put back or emptied by readDevice.
     int readInputFormat(); // also sets noInputSource
     int readEncodeMode();  // sets encoderSettings.mode and .preset as it finds them
     int readPids();

@@ -200,18 +200,35 @@ int Tunedesk::saveStreamTarget()
                                   ui->com_Net->currentIndex());
 }
 
-void Tunedesk::closeInput()
+bool Tunedesk::closeInput()
 {
     // The input is released whatever the last piece of work left in the mark.
     encoderPage->beginDeviceWork();
-    const uint8_t release = 0;
-    externalMemory.write_host_control(kHostControlAddress, &release, 1);
+    if (inputClaimed) {
+        const uint8_t release = 0;
+        externalMemory.write_host_control(kHostControlAddress, &release, 1);
+    }
+    const bool released = !externalMemory.transfer_failed();
+    inputClaimed = !released;
     if (captureState.running) {
         stopCapture();
         deleteSender();
     }
     graph.DestroyGraph();
     deviceOpen = 0;
+    return released;
+}
+
+bool Tunedesk::oneEncoder(int a, int b) const
+{
+    // The table holds the cards' inputs, a card's in one group of kCardInputs entries, then one
+    // entry per USB box.
+    const auto onCard = [this](int i) {
+        return !std::strstr(deviceTable->entries[size_t(i)].friendlyName, kUsbBoxName);
+    };
+    if (a < 0 || b < 0)
+        return false;
+    return a == b || (onCard(a) && onCard(b) && a / kCardInputs == b / kCardInputs);
 }
 
 void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
@@ -219,8 +236,10 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     if (!item || !item->parent())
         return;
 
+    const int previous = deviceOpen == 1 ? selectedIndex : -1;
+    bool releaseFailed = false;
     if (deviceOpen == 1 && (deviceType == DeviceCard4710 || deviceType == DeviceModel2870))
-        closeInput();
+        releaseFailed = !closeInput();
     deviceOpen = 0;
 
     const QString model = item->parent()->text(0);
@@ -253,13 +272,21 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
         return;
     }
 
-    // The claim and the reads are one piece of work: when the input does not answer the claim,
-    // the reads send nothing, the input stays unread and the user is told once.
-    encoderPage->readDevice(ReadPurpose::Opening, [this] {
-        const uint8_t claim = 1;
-        externalMemory.write_host_control(kHostControlAddress, &claim, 1);
-        readDeviceSettings();
-    });
+    if (releaseFailed && oneEncoder(previous, found)) {
+        // The encoder did not take its release: a claim would only wait on it once more in the
+        // same click. The input is selected but unread, and the user is told once.
+        encoderPage->leaveUnread();
+        encoderPage->reportReadFailure();
+    } else {
+        // The claim and the reads are one piece of work: when the input does not answer the
+        // claim, the reads send nothing, the input stays unread and the user is told once.
+        encoderPage->readDevice(ReadPurpose::Opening, [this] {
+            const uint8_t claim = 1;
+            externalMemory.write_host_control(kHostControlAddress, &claim, 1);
+            inputClaimed = externalMemory.command_triggered();
+            readDeviceSettings();
+        });
+    }
     graph.CreateTuneRequest();
 
     item->setIcon(0, QIcon(kOpenIcon));

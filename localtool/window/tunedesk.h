@@ -66,9 +66,13 @@ private:
     int loadStreamTarget();
     // The stream target of the page into ".vek": 0, or -1 on failure.
     int saveStreamTarget();
-    // Host control 0 to the open input, the stop of a running capture and the teardown of the
-    // graph.
-    void closeInput();
+    // Host control 0 to the open input when its claim may have reached it, the stop of a
+    // running capture and the teardown of the graph. False when the release failed: the input
+    // may still be claimed.
+    bool closeInput();
+    // True when the entries `a` and `b` of deviceTable are inputs of one encoder: one input of
+    // the USB box, or inputs of one card.
+    bool oneEncoder(int a, int b) const;
     enum PropertySetResult { PropertySetTaken, PropertySetNoPin, PropertySetRefused };
     // Builds the capture graph for `entry` and takes its tuner filter, the pin "Input0" and
     // that pin's property set as ksPropertySet (under ksPropertyLock).
@@ -94,7 +98,9 @@ private:
     CComPtr<IBaseFilter> captureFilter; // the open input's tuner filter
     CComPtr<IPin> tunerPin;             // its pin "Input0", whose property set is ksPropertySet
     std::unique_ptr<DeviceTable> deviceTable;
-    int32_t deviceOpen = 0;      // 1 while an input is open
+    int32_t deviceOpen = 0;      // 1 while an input is open (read or not)
+    bool inputClaimed = false;   // its claim may have reached it (the command was triggered),
+                                 // or its release failed
     int32_t selectedIndex = 0;   // the open input's entry in deviceTable
     bool comInitialized = false; // the constructor's CoInitializeEx succeeded
 };

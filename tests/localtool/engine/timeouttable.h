@@ -124,6 +124,10 @@ inline void checkTimeoutRow(SimDevice::Kind kind)
     QCOMPARE(dev.driverCalls(), calls);
     QCOMPARE(timeout_table::texts(dev.accesses(), size_t(tail.size())), tail);
     QCOMPARE(!dev.encoder->commands().empty(), carriedOut);
+    // A write or host control that may have reached the processor says so, so that a failed
+    // apply is told "partly applied": it did whenever the processor carried it out.
+    if (transfer != Transfer::Read)
+        QCOMPARE(mem.command_triggered(), carriedOut);
     if (transfer == Transfer::Read)
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(out), 3), destination);
 }

@@ -116,6 +116,7 @@ private slots:
     void noDeviceStillReportsAllThreeCodes();
     void failingDeviceEndsTheApplyWithFailed_data();
     void failingDeviceEndsTheApplyWithFailed();
+    void failureKindBelongsToOneApply();
     void progress_data();
     void progress();
     void applyPostedDuringProgressRunsNext();
@@ -260,6 +261,11 @@ void TestThreadVek::failingDeviceEndsTheApplyWithFailed_data()
     QTest::newRow("card, stuck after three writes")
         << card << int(SimFault::StatusStuckActive) << 3 * 3 << 3 << 3 * cardWrite + 2 * 4000
         << int(ApplyBusyPartly);
+    // The first write's active-wait runs out after its command: the trigger is written, so the
+    // command may have reached the processor (it did), and the apply ends there.
+    QTest::newRow("card, active-wait runs out")
+        << card << int(SimFault::StatusStuckIdle) << 0 << 1 << 2 * (1 + 2 + 1 + 4000 + 1)
+        << int(ApplyBusyPartly);
     QTest::newRow("USB box, property refused")
         << usb << int(SimFault::QuerySupportedFails) << 0 << 0 << 1 << int(ApplyNoAnswer);
     QTest::newRow("USB box, Set refused")
@@ -300,6 +306,27 @@ void TestThreadVek::failingDeviceEndsTheApplyWithFailed()
     QCOMPARE(int(dev.encoder->commands().size()), commands);
     QCOMPARE(dev.encoder->writesAt(0xFF08), 0);
     QCOMPARE(dev.driverCalls(), calls);
+}
+
+void TestThreadVek::failureKindBelongsToOneApply()
+{
+    // On one worker: an apply that went through, then one that finds the box busy before its
+    // first command. The second's commands of the first apply do not count for it.
+    SimDevice dev(SimDevice::Usb, 0);
+    setDefaults(ModeAuto, "name");
+    Worker worker;
+    QSignalSpy spy(&worker.thread, &threadVek::sendMsg);
+    QVERIFY(worker.run(CmdEncoderSettings));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
+    QCOMPARE(spy[2].at(0).value<Msg*>()->code, uint8_t(MsgSuccess));
+
+    dev.encoder->setFault(SimFault::HostBusy);
+    dev.encoder->clearCommands();
+    QVERIFY(worker.run(CmdEncoderSettings));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 6, kTestWaitMs);
+    QCOMPARE(spy[5].at(0).value<Msg*>()->code, uint8_t(MsgFailed));
+    QCOMPARE(spy[5].at(0).value<Msg*>()->value, int32_t(ApplyBusy));
+    QVERIFY(dev.encoder->commands().empty());
 }
 
 void TestThreadVek::progress_data()

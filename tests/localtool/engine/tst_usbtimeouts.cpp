@@ -51,6 +51,16 @@ void TestUsbTimeouts::waitRunsOut_data()
         << Transfer::Write << Stall::NeverDone << 0
         << QStringList{"wait for host work done timeout!"} << 2 * (3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500)
         << mailboxRead("40 00", kWorking) << true << QByteArray() << Failure::Busy;
+    // Host control runs on the GUI thread: like a read it ends at the first wait that runs
+    // out; at the active-wait before its trigger, at the bus status after it.
+    QTest::newRow("host control, active-wait: ends, no trigger")
+        << Transfer::HostControl << Stall::StatusStuckAt1 << 0
+        << QStringList{" wait for host active timeout!"} << 2 * (3 + 3 + 3 + 3 * 1500)
+        << mailboxRead("40 00", kDone) << false << QByteArray() << Failure::Busy;
+    QTest::newRow("host control, bus status: ends, no done-wait")
+        << Transfer::HostControl << Stall::BusNever55 << 0
+        << QStringList{"check i2c bus status time out!!!"} << 2 * (3 + 3 + 3 + 3 + 3 + 5000)
+        << QStringList{"Get i2c 50:11 [00]"} << true << QByteArray() << Failure::Busy;
     QTest::newRow("host control, done-wait: ends")
         << Transfer::HostControl << Stall::NeverDone << 0
         << QStringList{"wait for host work done timeout!"} << 2 * (3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500)

@@ -4,6 +4,8 @@
 // end by itself with exit code 0, the dialog destroyed before the application object.
 // VEK_EXPECTED_FONT_POINTS is the program's application font size.
 
+#include "tests/localtool/window/hookexpect.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPalette>
@@ -13,31 +15,17 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
 bool dialogDestroyed = false;
 bool dialogClosed = false;
 
-void fail(const char* what)
-{
-    std::fprintf(stderr, "FAIL: %s\n", what);
-    std::fflush(stderr);
-    std::_Exit(3);
-}
-
-void expect(bool condition, const char* what)
-{
-    if (!condition)
-        fail(what);
-}
-
 // Runs from the application object's destructor.
 void checkDialogWentFirst()
 {
-    expect(dialogClosed, "the dialog was not closed by its close button");
-    expect(dialogDestroyed, "the dialog outlived the application object");
+    hookExpect(dialogClosed, "the dialog was not closed by its close button");
+    hookExpect(dialogDestroyed, "the dialog outlived the application object");
     std::fprintf(stderr, "PASS: started and quit\n");
 }
 
@@ -47,21 +35,22 @@ void checkAndClose()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->objectName() == "Tunedesk" && widget->isVisible())
             dialog = widget;
-    expect(dialog, "no main dialog shown");
+    hookExpect(dialog, "no main dialog shown");
 
-    expect(QApplication::palette().color(QPalette::Window) == QColor("#444444"), "palette colour");
-    expect(qApp->styleSheet().startsWith("QPalette{background:#444444;}"), "style sheet");
-    expect(QApplication::font().family() == "Microsoft Yahei", "font family");
-    expect(QApplication::font().pointSize() == VEK_EXPECTED_FONT_POINTS, "font size");
-    expect(QTextCodec::codecForLocale()->name() == "UTF-8", "locale codec");
-    expect(!QApplication::windowIcon().isNull(), "window icon");
-    expect(dialog->windowFlags().testFlag(Qt::FramelessWindowHint), "frameless dialog");
-    expect(dialog->property("form").toBool(), "skinned dialog");
+    hookExpect(QApplication::palette().color(QPalette::Window) == QColor("#444444"),
+               "palette colour");
+    hookExpect(qApp->styleSheet().startsWith("QPalette{background:#444444;}"), "style sheet");
+    hookExpect(QApplication::font().family() == "Microsoft Yahei", "font family");
+    hookExpect(QApplication::font().pointSize() == VEK_EXPECTED_FONT_POINTS, "font size");
+    hookExpect(QTextCodec::codecForLocale()->name() == "UTF-8", "locale codec");
+    hookExpect(!QApplication::windowIcon().isNull(), "window icon");
+    hookExpect(dialog->windowFlags().testFlag(Qt::FramelessWindowHint), "frameless dialog");
+    hookExpect(dialog->property("form").toBool(), "skinned dialog");
 
     QObject::connect(dialog, &QObject::destroyed, [] { dialogDestroyed = true; });
     qAddPostRoutine(checkDialogWentFirst);
     auto* close = dialog->findChild<QAbstractButton*>("btnMenu_Close");
-    expect(close, "no close button");
+    hookExpect(close, "no close button");
     dialogClosed = true;
     QTest::mouseClick(close, Qt::LeftButton);
 }

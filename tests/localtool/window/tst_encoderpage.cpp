@@ -18,6 +18,7 @@
 #include "ui_tunedesk.h"
 
 #include <QDialog>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +66,7 @@ private slots:
     void failedReadBackKeepsTheForm_data();
     void failedReadBackKeepsTheForm();
     void markIsReportedOnceAndCleared();
+    void failedReadBackLeavesNoPresetChecked();
 
     void applyTakesForm();
     void applyAnsweredNoPostsNothing();
@@ -101,6 +103,12 @@ private:
                 page->readAudioParameter();
             },
             quiet);
+    }
+    // Apply is taken only once the page was read: the read that the dialog makes at opening.
+    void readPage()
+    {
+        QVERIFY(!readBack());
+        QVERIFY(page->deviceRead());
     }
     void setBlock(int offset, const Bytes& bytes)
     {
@@ -450,6 +458,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
     // While the device answers, every field takes what it holds.
     typeUserValues();
     const QStringList typed = formFields(host.get());
+    const QStringList typedReadFields = localReadFields(host.get());
     QVERIFY(!readBack());
     QCOMPARE(ui->lin_InFmt->text(), boxText(EncoderPageText::kNoInputSource));
     const QStringList read = formFields(host.get());
@@ -462,6 +471,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
         if (pageFields.contains(field.section(' ', 0, 0)))
             QVERIFY2(!read.contains(field), qPrintable(field));
     const int whole = driverAccesses(*device);
+    const bool failsAtTheLast = answered < 0;
     if (answered < 0) {
         answered = whole - 2;
         accesses = whole - 1;
@@ -479,18 +489,29 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
         device->encoder->setFault(fault);
     BoxAnswerer answers;
     answers.expect("warn", warning, QMessageBox::Ok);
+    LogCapture log;
     QVERIFY(readBack());
     device->hardware.log.setObserver({});
+    // The readers log only values that were read: nothing when the first access failed, no
+    // audio line when the audio block (the last read) failed.
+    for (const QString& line : log.lines()) {
+        const bool value = line.startsWith("audioSrc") || line.startsWith("audioFreq") ||
+                           line.startsWith("the latest setting") || line == "no";
+        QVERIFY2(!(value && answered == 0), qPrintable(line));
+        QVERIFY2(!(failsAtTheLast && line.startsWith("audio")), qPrintable(line));
+    }
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(driverAccesses(*device), accesses);
 
-    // The form shows what the user typed, and an Apply would take it.
+    // The form shows what the user typed, and an Apply takes it, the mode and preset of the
+    // radios included.
     QCOMPARE(formFields(host.get()), typed);
-    QCOMPARE(int(encoderSettings.mode), int(ModePreset));
-    QCOMPARE(int(encoderSettings.preset), 3);
+    QCOMPARE(localReadFields(host.get()), typedReadFields);
     QCOMPARE(page->noInputSource, 0);
     page->takeSettingsFromForm(true);
+    QCOMPARE(int(encoderSettings.mode), int(ModePreset));
+    QCOMPARE(int(encoderSettings.preset), 3);
     QCOMPARE(encoderSettings.pmtPid, 500);
     QCOMPARE(QByteArray(encoderSettings.programName), QByteArray("typed"));
     QCOMPARE(int(encoderSettings.audioRateIndex), 2);
@@ -515,9 +536,50 @@ void TestEncoderPage::markIsReportedOnceAndCleared()
     QCOMPARE(answers.unexpected, QStringList());
 }
 
+void TestEncoderPage::failedReadBackLeavesNoPresetChecked()
+{
+    QCOMPARE(ui->pag_Man->findChildren<QRadioButton*>().size(), 7);
+    const auto checkedPresets = [this] {
+        QStringList names;
+        for (QRadioButton* radio : ui->pag_Man->findChildren<QRadioButton*>())
+            if (radio->isChecked())
+                names << radio->objectName();
+        return names;
+    };
+    // A USB box in preset mode 3: its read checks rad_Exc.
+    const auto prepare = [this] {
+        cleanup();
+        init();
+        open(SimDevice::Usb, 0);
+        setBlock(mm::AutoFlag, {0, 3});
+    };
+    prepare();
+    QVERIFY(!readBack());
+    QCOMPARE(checkedPresets(), QStringList{"rad_Exc"});
+    const int whole = driverAccesses(*device);
+
+    // A fresh page checks none, and a read that fails after the mode was read (at its last
+    // access) leaves none checked: the page shows no preset that an Apply would not write.
+    prepare();
+    QCOMPARE(checkedPresets(), QStringList());
+    int seen = 0;
+    device->hardware.log.setObserver([&](const DriverAccess&) {
+        if (++seen == whole - 2)
+            device->encoder->setFault(SimFault::QuerySupportedFails);
+    });
+    BoxAnswerer answers;
+    answers.expect("warn", boxText(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
+    QVERIFY(readBack());
+    device->hardware.log.setObserver({});
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(checkedPresets(), QStringList());
+    QVERIFY(!ui->rad_Man->isChecked());
+}
+
 void TestEncoderPage::applyTakesForm()
 {
     open(SimDevice::Usb, 0);
+    readPage();
     ui->lin_PgmNa->setText(QString("Studio\u00e9 \u20ac 1234567890")); // 20 characters
     ui->lin_PgmNo->clear();
     ui->lin_Vpid->setText("280");
@@ -533,7 +595,8 @@ void TestEncoderPage::applyTakesForm()
     ui->che_Mute->setChecked(true);
     ui->com_Aout->setCurrentIndex(1);
     ui->com_AFre->setCurrentIndex(2);
-    encoderSettings.mode = ModePreset;
+    ui->rad_Man->setChecked(true);
+    encoderSettings.mode = ModeAuto;
     encoderSettings.preset = 0;
 
     BoxAnswerer answers;
@@ -559,13 +622,15 @@ void TestEncoderPage::applyTakesForm()
     QCOMPARE(encoderSettings.mute, 1);
     QCOMPARE(int(encoderSettings.audioInput), 1);
     QCOMPARE(int(encoderSettings.audioRateIndex), 2);
-    // Mode and preset are the radios', not the form's: Manual without a preset applies 0.
+    // The mode is the radios': Manual without a preset radio checked applies the preset
+    // last read or clicked (none here).
     QCOMPARE(int(encoderSettings.mode), int(ModePreset));
     QCOMPARE(int(encoderSettings.preset), 0);
 }
 
 void TestEncoderPage::applyAnsweredNoPostsNothing()
 {
+    readPage();
     ui->lin_PgmNo->setText("12");
     BoxAnswerer answers;
     answers.expect("question", boxText(EncoderPageText::kApply), QMessageBox::No);
@@ -578,6 +643,7 @@ void TestEncoderPage::applyAnsweredNoPostsNothing()
 
 void TestEncoderPage::applyLeavesAudioWithoutAudioModel()
 {
+    readPage();
     encoderSettings.audioInput = 1;
     encoderSettings.audioRateIndex = 2;
     ui->com_Aout->setCurrentIndex(0);
@@ -605,6 +671,8 @@ void TestEncoderPage::refusals()
     QFETCH(bool, deviceOpen);
     QFETCH(QString, text);
     // A CmdProgress not yet taken by the worker counts as busy too.
+    if (deviceOpen)
+        readPage();
     const uint8_t before = deviceOpen ? 7 : CmdIdle;
     workerCommand = before;
     encoderSettings.programNumber = 77;
@@ -757,8 +825,6 @@ void TestEncoderPage::statusFailedWarns_data()
     QTest::newRow("busy") << int(ApplyBusy) << "Device is busy; the settings were not applied.";
     QTest::newRow("busy after some writes")
         << int(ApplyBusyPartly) << "Device is busy; the settings may have been partly applied.";
-    QTest::newRow("refused length")
-        << int(ApplyRefused) << "The settings may have been partly applied.";
 }
 
 void TestEncoderPage::statusFailedWarns()

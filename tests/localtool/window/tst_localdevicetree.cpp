@@ -18,6 +18,7 @@
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/localtool/window/formcheck.h"
 #include "tests/localtool/window/formfields.h"
+#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 
@@ -77,7 +78,7 @@ private slots:
 
     void applyCycle();
     void loadDefaultsCycle();
-    void refusedApplyWarnsAndReadsBack();
+    void refusedLoadDefaultsWarnsAndSendsNothingMore();
     void openingASilentInputWarnsOnce();
     void failedApplyOnAFailingDeviceKeepsTheForm();
 
@@ -101,16 +102,7 @@ private:
 
 void TestLocalDeviceTree::initTestCase()
 {
-    initShellResources();
-    prepareApplication(*qApp, "VEKLocalConfigurationTool", 10);
-    // The system's tuning space lives as long as the process; make it before the counts.
-    SimCaptureHardware hw;
-    SimDeviceSet set(hw);
-    set.addDefaultDevices();
-    set.install();
-    CBDAGraph graph;
-    graph.BuildGraph(0);
-    graph.DestroyGraph();
+    prepareLocalDialogTests();
 }
 
 void TestLocalDeviceTree::init()
@@ -142,10 +134,7 @@ void TestLocalDeviceTree::makeDialog()
 
 void TestLocalDeviceTree::click(QTreeWidgetItem* item)
 {
-    QTreeWidget* t = tree();
-    t->scrollToItem(item);
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      t->visualItemRect(item).center());
+    clickTreeItem(tree(), item);
 }
 
 QStringList TestLocalDeviceTree::topLevelTexts()
@@ -420,7 +409,7 @@ void TestLocalDeviceTree::loadDefaultsCycle()
     QVERIFY(child<QRadioButton>("rad_Aut")->isChecked());
 }
 
-void TestLocalDeviceTree::refusedApplyWarnsAndReadsBack()
+void TestLocalDeviceTree::refusedLoadDefaultsWarnsAndSendsNothingMore()
 {
     devices->addDefaultDevices();
     hardware->card.setMemory(mm::blockBase(2) + mm::Pids, {0x01, 0x00, 0x01, 0x01, 0x01, 0x02});
@@ -434,7 +423,7 @@ void TestLocalDeviceTree::refusedApplyWarnsAndReadsBack()
         hardware->card.setFault(SimFault::SetFails);
         hardware->log.clear();
     });
-    // The driver takes writes again before the read-back that follows the warning.
+    // The driver takes writes again once the warning is up: nothing may reach it after it.
     size_t applyAccesses = 0;
     answers.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok, [&] {
         applyAccesses = hardware->log.accesses().size();
@@ -445,8 +434,10 @@ void TestLocalDeviceTree::refusedApplyWarnsAndReadsBack()
     // The free-wait's status read, then the first data register's Set, refused: nothing more.
     QCOMPARE(applyAccesses, size_t(4));
     QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
-    // The form shows what the input holds, not the defaults; no commit reached it.
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lin_Pcr")->text(), QString("257"), kTestWaitMs);
+    // No read-back after the failed apply: the form keeps what it showed, which is what the
+    // next Apply writes; no commit reached the input.
+    QCOMPARE(hardware->log.accesses().size(), applyAccesses);
+    QCOMPARE(child<QLineEdit>("lin_Pcr")->text(), QString("1"));
     QCOMPARE(hardware->card.writesAt(mm::encoderCommit(2)), 0);
     QCOMPARE(answers.unexpected, QStringList());
 }
@@ -458,15 +449,19 @@ void TestLocalDeviceTree::openingASilentInputWarnsOnce()
     hardware->usbBox.setFault(SimFault::QuerySupportedFails);
     hardware->log.clear();
     child<QLineEdit>("lin_Pmt")->setText("1");
-    const QStringList before = formFields(dialog.get());
     BoxAnswerer answers;
     answers.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     click(input(1, 0));
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
-    // The claim's first driver call failed and nothing followed it; no field changed.
+    // The claim's first driver call failed and nothing followed it. The box is selected but
+    // unread: no field shows another device's value or what was typed for it, and its audio
+    // fields are enabled.
     QCOMPARE(hardware->log.accesses().size(), size_t(1));
-    QCOMPARE(formFields(dialog.get()), before);
+    QCOMPARE(child<QLineEdit>("lin_Pmt")->text(), QString());
+    QCOMPARE(child<QLineEdit>("lin_Sn")->text(), QString());
+    for (const char* name : {"com_Aout", "com_AFre", "lab_AFrom", "lab_AFreq"})
+        QVERIFY(child<QWidget>(name)->isEnabled());
 }
 
 void TestLocalDeviceTree::failedApplyOnAFailingDeviceKeepsTheForm()
@@ -480,8 +475,9 @@ void TestLocalDeviceTree::failedApplyOnAFailingDeviceKeepsTheForm()
     child<QComboBox>("com_Aout")->setCurrentIndex(1);
     child<QComboBox>("com_AFre")->setCurrentIndex(2);
     const QStringList typed = formFields(dialog.get());
+    const QStringList typedReadFields = localReadFields(dialog.get());
 
-    // The box stops answering at the Apply and stays so for the quiet read-back after it.
+    // The box stops answering at the Apply; nothing is sent to it after the failure.
     BoxAnswerer answers;
     answers.expect("question", EncoderPageText::kApply, QMessageBox::Yes,
                    [this] { hardware->usbBox.setFault(SimFault::QuerySupportedFails); });
@@ -491,10 +487,11 @@ void TestLocalDeviceTree::failedApplyOnAFailingDeviceKeepsTheForm()
     QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
     QCOMPARE(answers.unexpected, QStringList());
-    QCOMPARE(hardware->log.accesses().size(), size_t(1));
+    QCOMPARE(hardware->log.accesses().size(), size_t(0));
     // Neither "No input source" nor zeros: the form shows what the user typed, the MAC what
     // the box sent when it was opened, and the next Apply would take them.
     QCOMPARE(formFields(dialog.get()), typed);
+    QCOMPARE(localReadFields(dialog.get()), typedReadFields);
     QCOMPARE(child<QLineEdit>("lin_Sn")->text(), QString("MAC:00:22:ab:01:02:03"));
 }
 

@@ -335,7 +335,6 @@ void TestNetDeviceList::stalledClaimCostsOneWait()
     const QStringList expected =
         QStringList{"wt fff5", "rd fff5", "rd 4000", "wt 4008 01", "wt 4000 32 01"} +
         QVector<QString>(1500, "rd 4000").toList();
-    QEXPECT_FAIL("", "Host control still goes on after its active-wait runs out", Abort);
     QCOMPARE(packetsOf(*sim), expected);
     QCOMPARE(sleeps.sleeps(), std::vector<DWORD>(1500, 3));
 }
