@@ -451,8 +451,11 @@ bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void()>& r
     FormSnapshot fields;
     fields.take(readFields());
     const ReadState state = readState();
+    // An opening shows only what this device holds: a field that its reads do not fill (the
+    // name of a device that stores none, the Advanced values of one in Auto mode) stays empty
+    // instead of showing the device shown before.
     if (purpose == ReadPurpose::Opening)
-        settingsRead = false;
+        leaveUnread();
     read();
     if (!memory.transfer_failed()) {
         settingsRead = true;

@@ -123,8 +123,8 @@ inline constexpr char kReadBusy[] = "Device is busy; the settings could not be r
 
 // What a read of the device is for, and so what a failed one leaves on the page.
 enum class ReadPurpose {
-    Opening,  // the first read of a device just selected: a failed one empties the page's
-              // fields, and the device stays unread
+    Opening,  // the first read of a device just selected: it starts from empty fields, and a
+              // failed one leaves them empty and the device unread
     ReadBack, // a read of the device that the page shows: a failed one leaves the page as it was
 };
 
@@ -182,9 +182,10 @@ public:
     void setDialogFields(const QList<QWidget*>& fields);
 
     // Runs `read`, the dialog's reads of the device (an opening's claim included), as one piece
-    // of device work: the failure mark is cleared and the fields are recorded first. When a
-    // transfer failed, the rest having sent nothing, a ReadBack puts the fields and the page's
-    // read state back as they were and an Opening empties them and leaves the device unread;
+    // of device work: the failure mark is cleared and the fields are recorded first; an Opening
+    // then empties them, so that what the device does not fill shows no other device's value.
+    // When a transfer failed, the rest having sent nothing, a ReadBack puts the fields and the
+    // page's read state back as they were and an Opening leaves them empty and the device unread;
     // unless `quiet`, the user is told once what failed. True when everything was read: the
     // device is then read.
     bool readDevice(ReadPurpose purpose, const std::function<void()>& read, bool quiet = false);

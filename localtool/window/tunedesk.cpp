@@ -269,12 +269,17 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     if (buildGraphFor(entry) != PropertySetTaken) {
         graph.DestroyGraph();
         encoderPage->leaveUnread();
+        if (releaseFailed)
+            encoderPage->reportReadFailure();
         return;
     }
 
-    if (releaseFailed && oneEncoder(previous, found)) {
-        // The encoder did not take its release: a claim would only wait on it once more in the
-        // same click. The input is selected but unread, and the user is told once.
+    if (releaseFailed) {
+        // The click has had its one wait on the input that did not take its release: a claim
+        // would only wait once more. The clicked input is selected but unread, the user is told
+        // once, and the next click opens it. A release is retried only on the same encoder.
+        if (!oneEncoder(previous, found))
+            inputClaimed = false;
         encoderPage->leaveUnread();
         encoderPage->reportReadFailure();
     } else {

@@ -62,6 +62,7 @@ private slots:
     void oneWaitPerClick_data();
     void oneWaitPerClick();
     void loadDefaultsReadsAnUnreadInput();
+    void openingShowsNothingOfTheInputBefore();
     void nextApplyWritesWhatTheFormShows_data();
     void nextApplyWritesWhatTheFormShows();
 
@@ -280,6 +281,7 @@ void TestLocalFailures::oneWaitPerClick_data()
 {
     QTest::addColumn<int>("before"); // the input open before the click, or None
     QTest::addColumn<int>("target");
+    QTest::addColumn<int>("faulty"); // the input that gets the fault
     QTest::addColumn<SimFault>("fault");
     QTest::addColumn<int>("calls");      // driver calls of the click, QuerySupported included
     QTest::addColumn<int>("sleepCount"); // Sleep calls of the click, one wait's
@@ -289,30 +291,42 @@ void TestLocalFailures::oneWaitPerClick_data()
     const QString silent = text(EncoderPageText::kReadNoAnswer);
     // The open input clicked again: its release finds it busy or silent, and no claim follows.
     QTest::newRow("card clicked again, busy")
-        << int(Card) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000 << 4000
-        << busy;
+        << int(Card) << int(Card) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000
+        << 4000 << busy;
     QTest::newRow("USB box clicked again, busy")
-        << int(Usb) << int(Usb) << SimFault::HostBusy << 2 * 3 * 1500 << 1500 << 3000 << busy;
+        << int(Usb) << int(Usb) << int(Usb) << SimFault::HostBusy << 2 * 3 * 1500 << 1500 << 3000
+        << busy;
     QTest::newRow("card clicked again, silent")
-        << int(Card) << int(Card) << SimFault::QuerySupportedFails << 1 << 0 << 0 << silent;
+        << int(Card) << int(Card) << int(Card) << SimFault::QuerySupportedFails << 1 << 0 << 0
+        << silent;
     QTest::newRow("USB box clicked again, silent")
-        << int(Usb) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0 << silent;
+        << int(Usb) << int(Usb) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
+        << silent;
     // A stalled input's claim ends at its first wait that runs out; no read follows it.
     QTest::newRow("card's claim, active-wait")
-        << int(None) << int(Card) << SimFault::StatusStuckIdle << 2 * (1 + 2 + 1 + 4000 + 1) << 4000
-        << 4000 << busy;
+        << int(None) << int(Card) << int(Card) << SimFault::StatusStuckIdle
+        << 2 * (1 + 2 + 1 + 4000 + 1) << 4000 << 4000 << busy;
     QTest::newRow("USB box's claim, active-wait")
-        << int(None) << int(Usb) << SimFault::StatusStuckIdle << 2 * (3 + 3 + 3 + 3 * 1500) << 1500
-        << 3000 << busy;
+        << int(None) << int(Usb) << int(Usb) << SimFault::StatusStuckIdle
+        << 2 * (3 + 3 + 3 + 3 * 1500) << 1500 << 3000 << busy;
     QTest::newRow("USB box's claim, bus status")
-        << int(None) << int(Usb) << SimFault::BusStatusNever55 << 2 * (3 + 3 + 3 + 3 + 3 + 5000)
-        << 5000 << 5000 << busy;
+        << int(None) << int(Usb) << int(Usb) << SimFault::BusStatusNever55
+        << 2 * (3 + 3 + 3 + 3 + 3 + 5000) << 5000 << 5000 << busy;
+    // A switch whose release failed: the click has had its wait, so the other input is not
+    // claimed in it.
+    QTest::newRow("busy card, USB box clicked")
+        << int(Card) << int(Usb) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000
+        << 4000 << busy;
+    QTest::newRow("silent USB box, card clicked")
+        << int(Usb) << int(Card) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
+        << silent;
 }
 
 void TestLocalFailures::oneWaitPerClick()
 {
     QFETCH(int, before);
     QFETCH(int, target);
+    QFETCH(int, faulty);
     QFETCH(SimFault, fault);
     QFETCH(int, calls);
     QFETCH(int, sleepCount);
@@ -322,7 +336,7 @@ void TestLocalFailures::oneWaitPerClick()
     if (before != None)
         click(before);
     hardware->log.clear();
-    encoder(target).setFault(fault);
+    encoder(faulty).setFault(fault);
     encoder(target).clearCommands();
     SleepRecorder sleeps;
     BoxAnswerer answers;
@@ -339,7 +353,12 @@ void TestLocalFailures::oneWaitPerClick()
         QVERIFY(c.opcode != '1');
     QCOMPARE(shownValues(target), QStringList());
     applyIsRefused(answers);
-    encoder(target).setFault(fault, false);
+
+    // Once the device answers again, the next click opens the clicked input.
+    encoder(faulty).setFault(fault, false);
+    click(target);
+    QVERIFY(!shownValues(target).isEmpty());
+    QCOMPARE(answers.unexpected, QStringList());
 }
 
 void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
@@ -365,6 +384,27 @@ void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
     QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
+}
+
+void TestLocalFailures::openingShowsNothingOfTheInputBefore()
+{
+    // The card holds a preset and a name; the USB box is in Auto mode and stores no name, so
+    // its reads fill neither the preset radios nor the name.
+    hardware->card.setMemory(mm::blockBase(0) + mm::AutoFlag, {0, 5});
+    hardware->usbBox.setMemory(mm::AutoFlag, {1, 0});
+    hardware->usbBox.setMemory(mm::ProgramNameMarker, {0});
+    makeDialog();
+    click(Card);
+    auto* fair = dialog->findChild<QRadioButton*>("rad_Fair");
+    QVERIFY(fair);
+    QVERIFY(fair->isChecked());
+    QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString("CARD"));
+
+    click(Usb);
+    QVERIFY(child<QRadioButton>("rad_Aut")->isChecked());
+    QVERIFY(!fair->isChecked());
+    QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString());
+    QCOMPARE(child<QLineEdit>("lin_PgmNo")->text(), QString("22"));
 }
 
 void TestLocalFailures::typeValues()
