@@ -217,7 +217,7 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
         return mark_length_refused();
     }
     QMutexLocker lock(&ksPropertyLock);
-    if (!transfer_possible())
+    if (!start_transfer())
         return 0;
     if (!direct_wait_for_host_state(1)) {
         log_wait_failure(texts.freeTimeout);

@@ -41,7 +41,7 @@ protected:
 
     // The USB box's mailbox behind its I2C bridge.
     QMutex& transfer_lock() override { return ksPropertyLock; }
-    bool transport_ready() override { return ksPropertySet != nullptr; }
+    bool has_device_path() override { return ksPropertySet != nullptr; }
     void mailbox_write(int address, const uint8_t* data, uint8_t count) override;
     void mailbox_read(int address, uint8_t* data, uint8_t count) override;
     // The bridge's bus-status wait.

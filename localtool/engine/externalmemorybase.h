@@ -13,7 +13,7 @@
 // Each single transfer takes the transport's lock for itself; the chunked transfer never holds
 // it across chunks.
 
-#include "localtool/engine/polling.h"
+#include "platform/timing.h"
 
 #include <array>
 #include <cstdint>
@@ -50,7 +50,7 @@ public:
         Unreachable, // a driver access or packet exchange failed, or a length was refused: the
                      // device did not answer, or took no part of the transfer
     };
-    Failure transfer_failure() const { return failure; }
+    Failure failure_kind() const { return failure; }
     // True once a transfer of this object failed since the mark was last cleared.
     bool transfer_failed() const { return failure != Failure::None; }
     bool device_unreachable() const { return failure == Failure::Unreachable; }
@@ -59,7 +59,7 @@ public:
     bool command_triggered() const { return triggered; }
     // Every piece of device work (an apply, a read-back, a connection, a reset pulse, a
     // release) starts here: a mark left by earlier work never silences later work.
-    void clear_transfer_failure()
+    void clear_failure_mark()
     {
         failure = Failure::None;
         triggered = false;
@@ -78,11 +78,21 @@ protected:
     // ended the work before.
     void mark_device_unreachable() { failure = Failure::Unreachable; }
     void note_command_triggered() { triggered = true; }
-    // The poll loop of every wait on this object's transport; it ends at once when a poll set
-    // the failure mark.
+    // The poll loop of every wait on this object's transport: poll, compare, sleep `sleepMs`
+    // after each poll that does not match. True at the first match; false when the last poll
+    // does not match, and at once when a poll set the failure mark (polling on would only
+    // repeat the failure).
     template <typename Matches> bool poll_until(int polls, DWORD sleepMs, Matches matches)
     {
-        return pollUntil(polls, sleepMs, matches, [this] { return transfer_failed(); });
+        for (int i = 0; i < polls; ++i) {
+            const bool matched = matches();
+            if (transfer_failed())
+                return false;
+            if (matched)
+                return true;
+            Sleep(sleepMs);
+        }
+        return false;
     }
     // The log line of a wait that ran out; a wait that ended because the device did not answer
     // is not logged again, its access has logged the failure.

@@ -3,7 +3,7 @@ target_sources(vek_engine_shared PRIVATE
     hostcommand.h devicestate.h devicestate.cpp
     encoderparameter.h advancedregistertable.h advancedregistertable.cpp
     encodersettings.h encodersettings.cpp
-    externalmemorybase.h externalmemorybase.cpp polling.h
+    externalmemorybase.h externalmemorybase.cpp
     mailboxexternalmemory.h mailboxexternalmemory.cpp
     msg.h workercommand.h workercommand.cpp
     workerthreadbase.h workerthreadbase.cpp)

@@ -12,11 +12,11 @@ constexpr int kFreePolls = 1500;
 constexpr DWORD kFreeSleep = 2;
 } // namespace
 
-bool MailboxExternalMemory::transfer_possible()
+bool MailboxExternalMemory::start_transfer()
 {
     if (transfer_failed())
         return false;
-    if (!transport_ready()) {
+    if (!has_device_path()) {
         mark_device_unreachable();
         return false;
     }
@@ -50,7 +50,7 @@ bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const u
         return mark_length_refused();
     }
     QMutexLocker lock(&transfer_lock());
-    if (!transfer_possible())
+    if (!start_transfer())
         return false;
     if (!wait_for_host_free()) {
         log_wait_failure(" wait for host free timeout!");
@@ -102,7 +102,7 @@ bool MailboxExternalMemory::read_from_external_memory(int address, uint8_t lengt
     }
     std::memset(destination, 0xFF, length);
     QMutexLocker lock(&transfer_lock());
-    if (!transfer_possible())
+    if (!start_transfer())
         return false;
     // Reads run on the GUI thread: a read ends at the first wait that runs out, and the mark
     // keeps the rest of the read-back from waiting on the same busy device.

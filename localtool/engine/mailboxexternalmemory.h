@@ -35,10 +35,10 @@ protected:
 
     virtual QMutex& transfer_lock() = 0;
     // False when there is no path to the device; the transfer then fails before any access.
-    virtual bool transport_ready() = 0;
+    virtual bool has_device_path() = 0;
     // The start of every single transfer, under the lock: false, with nothing sent, while the
     // failure mark is set or when there is no path to the device (which sets the mark).
-    bool transfer_possible();
+    bool start_transfer();
     // Mailbox accesses; the caller holds the lock. They send nothing while the failure mark is
     // set, and set it when the transport failed.
     virtual void mailbox_write(int address, const uint8_t* data, uint8_t count) = 0;

@@ -24,7 +24,7 @@ enum ApplyFailure : int32_t {
 // since the mark was cleared. ApplyNoAnswer when nothing failed.
 inline ApplyFailure applyFailureOf(const ExternalMemoryBase& memory)
 {
-    if (memory.transfer_failure() != ExternalMemoryBase::Failure::Busy)
+    if (memory.failure_kind() != ExternalMemoryBase::Failure::Busy)
         return ApplyNoAnswer;
     return memory.command_triggered() ? ApplyBusyPartly : ApplyBusy;
 }

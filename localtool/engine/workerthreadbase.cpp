@@ -128,7 +128,7 @@ void WorkerThreadBase::write_audio_parameter()
 void WorkerThreadBase::beginApply()
 {
     emit sendMsg(&msgConfiguring);
-    externalMemory().clear_transfer_failure();
+    externalMemory().clear_failure_mark();
 }
 
 void WorkerThreadBase::endApply()

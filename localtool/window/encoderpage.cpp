@@ -434,7 +434,7 @@ void EncoderPage::restoreReadState(const ReadState& state)
 
 void EncoderPage::beginDeviceWork()
 {
-    memory.clear_transfer_failure();
+    memory.clear_failure_mark();
 }
 
 bool EncoderPage::reportReadFailure()

@@ -48,7 +48,7 @@ protected:
 
     // The mailbox registers over udp_link; every access is guarded by deviceType.
     QMutex& transfer_lock() override;
-    bool transport_ready() override { return true; }
+    bool has_device_path() override { return true; }
     void mailbox_write(int address, const uint8_t* data, uint8_t count) override;
     void mailbox_read(int address, uint8_t* data, uint8_t count) override;
     // The I2C-bus check in place of the bridge's bus-status wait.

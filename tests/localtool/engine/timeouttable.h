@@ -115,7 +115,7 @@ inline void checkTimeoutRow(SimDevice::Kind kind)
     uint8_t out[3] = {0xEE, 0xEE, 0xEE};
     ExternalMemory mem;
     QCOMPARE(timeout_table::run(mem, dev, transfer, out), result);
-    QCOMPARE(mem.transfer_failure(), mark);
+    QCOMPARE(mem.failure_kind(), mark);
 
     QStringList own = capture.lines();
     own.removeAll("QuerySupported KSPROPERTY_BDA_FLASH_VERIFY error");

@@ -328,7 +328,7 @@ void TestWaitPolls::pollThatFailsEndsTheWait()
     ExternalMemory mem;
     QCOMPARE(run(mem, dev, transfer), 0);
     QCOMPARE(recorded.lines(), events);
-    QCOMPARE(mem.transfer_failure(), ExternalMemoryBase::Failure::Unreachable);
+    QCOMPARE(mem.failure_kind(), ExternalMemoryBase::Failure::Unreachable);
     QCOMPARE(log.lines(), QStringList{line});
 }
 

@@ -80,7 +80,7 @@ void TestNetHostFailures::busyHostEndsAWriteAfterItsFreeWait()
     QCOMPARE(log.lines(), QStringList{" wait for host free timeout!"});
     QCOMPARE(encoder.packets(), repeated("rd 4000", 1500));
     QVERIFY(encoder.sim.encoder().commands().empty());
-    QCOMPARE(memory.transfer_failure(), Failure::Busy);
+    QCOMPARE(memory.failure_kind(), Failure::Busy);
     QVERIFY(!memory.command_triggered());
 }
 
@@ -98,7 +98,7 @@ void TestNetHostFailures::activeWaitTimeoutIsLoggedAndTheWriteGoesOn()
     const QStringList packets = encoder.packets();
     QCOMPARE(packets.size(), 3 + 1500 + 4);
     QCOMPARE(packets.mid(3 + 1500), (QStringList{"wt 4010 30", "wt fff5", "rd fff5", "rd 4000"}));
-    QCOMPARE(memory.transfer_failure(), Failure::None);
+    QCOMPARE(memory.failure_kind(), Failure::None);
 }
 
 void TestNetHostFailures::doneWaitTimeoutEndsAHostControl()
@@ -114,7 +114,7 @@ void TestNetHostFailures::doneWaitTimeoutEndsAHostControl()
     // The command was carried out all the same; the done-wait polled 1500 times.
     QCOMPARE(encoder.sim.encoder().hostControl(), 0);
     QCOMPARE(encoder.packets().size(), 7 + 1500);
-    QCOMPARE(memory.transfer_failure(), Failure::Busy);
+    QCOMPARE(memory.failure_kind(), Failure::Busy);
     QVERIFY(memory.command_triggered());
 }
 
@@ -158,7 +158,7 @@ void TestNetHostFailures::readEndsAtTheWaitThatRunsOut()
     uint8_t out[4] = {0, 0, 0, 0};
     QVERIFY(!memory.read_from_external_memory(0x0300, 3, out));
     QCOMPARE(log.lines(), QStringList{line});
-    QCOMPARE(memory.transfer_failure(), Failure::Busy);
+    QCOMPARE(memory.failure_kind(), Failure::Busy);
     QCOMPARE(Bytes(out, out + 4), (Bytes{0xFF, 0xFF, 0xFF, 0}));
     QCOMPARE(encoder.packets(), packets);
     QCOMPARE(recorder.sleeps(), sleeps);
@@ -258,7 +258,7 @@ void TestNetHostFailures::failedExchangeEndsTheWait()
     QVERIFY(!succeeded);
     QCOMPARE(encoder.packets(), packets);
     QCOMPARE(recorder.sleeps(), sleeps);
-    QCOMPARE(memory.transfer_failure(), Failure::Unreachable);
+    QCOMPARE(memory.failure_kind(), Failure::Unreachable);
     // The exchange's line only: a wait that ended so logs nothing of its own.
     QCOMPARE(log.lines(), QStringList{line});
 }

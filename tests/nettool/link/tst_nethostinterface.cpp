@@ -199,7 +199,7 @@ void TestNetHostInterface::busCheck()
     ExternalMemory memory;
     QCOMPARE(memory.udp_check_i2c_bus(), busy ? -1 : 0);
     // A busy bus ends the work that checked it, as a busy host does.
-    QCOMPARE(memory.transfer_failure(),
+    QCOMPARE(memory.failure_kind(),
              busy ? ExternalMemoryBase::Failure::Busy : ExternalMemoryBase::Failure::None);
     // The status read is preceded by 8 zero bytes written to the same register.
     const auto requests = encoder.sim.requests();

@@ -329,7 +329,7 @@ void TestUdpLink::replyFromAnotherAddressFailsTheExchange()
         ExternalMemory memory;
         memory.udp_REG64_rd(encoder_mailbox::Command, 8, out);
         QVERIFY(memory.device_unreachable());
-        memory.clear_transfer_failure();
+        memory.clear_failure_mark();
         const uint8_t byte = 1;
         memory.udp_REG64_wt(encoder_mailbox::Trigger, 1, &byte);
         QVERIFY(memory.device_unreachable());
@@ -389,7 +389,7 @@ void TestUdpLink::noLinkSendsNothing()
     ExternalMemory memory;
     memory.udp_REG64_rd(encoder_mailbox::Command, 8, out);
     QVERIFY(memory.device_unreachable());
-    memory.clear_transfer_failure();
+    memory.clear_failure_mark();
     memory.udp_REG64_wt(encoder_mailbox::Trigger, 1, out);
     QVERIFY(memory.device_unreachable());
 
