@@ -16,7 +16,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -400,26 +399,6 @@ QList<QWidget*> EncoderPage::readFields() const
     return fields + dialogFields;
 }
 
-void EncoderPage::emptyFields()
-{
-    for (QWidget* widget : readFields()) {
-        if (auto* edit = qobject_cast<QLineEdit*>(widget))
-            edit->clear();
-        else if (auto* label = qobject_cast<QLabel*>(widget))
-            label->clear();
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            if (button->isCheckable() && button->isChecked()) {
-                // An exclusive radio refuses to be unchecked on its own.
-                const bool exclusive = button->autoExclusive();
-                button->setAutoExclusive(false);
-                button->setChecked(false);
-                button->setAutoExclusive(exclusive);
-            }
-        } else if (auto* combo = qobject_cast<QComboBox*>(widget))
-            combo->setCurrentIndex(-1);
-    }
-}
-
 EncoderPage::ReadState EncoderPage::readState() const
 {
     return {encoderSettings.preset.load(), noInputSource, readRateIndex};
@@ -448,25 +427,28 @@ bool EncoderPage::reportReadFailure()
 bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void()>& read, bool quiet)
 {
     beginDeviceWork();
+    const bool opening = purpose == ReadPurpose::Opening;
     FormSnapshot fields;
-    fields.take(readFields());
     const ReadState state = readState();
     // An opening shows only what this device holds: a field that its reads do not fill (the
     // name of a device that stores none, the Advanced values of one in Auto mode) stays empty
     // instead of showing the device shown before.
-    if (purpose == ReadPurpose::Opening)
+    if (opening)
         leaveUnread();
+    else
+        fields.take(readFields());
     read();
     if (!memory.transfer_failed()) {
         settingsRead = true;
         return true;
     }
     // An opening that failed shows no value of this device nor of the one shown before it.
-    restoreReadState(state);
-    if (purpose == ReadPurpose::Opening)
+    if (opening) {
         leaveUnread();
-    else
+    } else {
         fields.restore();
+        restoreReadState(state);
+    }
     if (!quiet)
         reportReadFailure();
     return false;
@@ -475,7 +457,7 @@ bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void()>& r
 void EncoderPage::leaveUnread()
 {
     settingsRead = false;
-    emptyFields();
+    FormSnapshot::empty(readFields());
     noInputSource = 0;
 }
 

@@ -160,15 +160,14 @@ public:
     void fillAudioFrequencies(int idx);
 
     // "Apply": refuses without an open device that was read, or while the worker is busy (with
-    // nothing sent), takes the form into
-    // encoderSettings (the audio fields only with `takeAudio`), asks, and posts
-    // CmdEncoderSettings on any answer but No. True when posted.
+    // nothing sent), takes the form into encoderSettings (the audio fields only with
+    // `takeAudio`), asks, and posts CmdEncoderSettings on any answer but No. True when posted.
     bool apply(bool deviceOpen, bool takeAudio);
     // "Load Defaults": the same refusals, except that an unread device may take the defaults;
-    // reads the MAC (a device that does not answer is
-    // reported and nothing is posted), asks, and on any answer but No sets the
-    // defaults (the audio ones only with `takeAudio`), runs `extraDefaults` (may be empty), sets
-    // loadDefaultsPending and posts CmdEncoderSettings. True when posted.
+    // reads the MAC (a device that does not answer is reported and nothing is posted), asks,
+    // and on any answer but No sets the defaults (the audio ones only with `takeAudio`), runs
+    // `extraDefaults` (may be empty), sets loadDefaultsPending and posts CmdEncoderSettings.
+    // True when posted.
     bool loadDefaults(bool deviceOpen, bool takeAudio, const std::function<void()>& extraDefaults);
 
     // The worker's status: MsgConfiguring runs the modal configuring box (font "Microsoft
@@ -182,10 +181,10 @@ public:
     void setDialogFields(const QList<QWidget*>& fields);
 
     // Runs `read`, the dialog's reads of the device (an opening's claim included), as one piece
-    // of device work: the failure mark is cleared and the fields are recorded first; an Opening
-    // then empties them, so that what the device does not fill shows no other device's value.
-    // When a transfer failed, the rest having sent nothing, a ReadBack puts the fields and the
-    // page's read state back as they were and an Opening leaves them empty and the device unread;
+    // of device work: the failure mark is cleared; a ReadBack records the fields, an Opening
+    // empties them, so that what the device does not fill shows no other device's value. When
+    // a transfer failed, the rest having sent nothing, a ReadBack puts the fields and the page's
+    // read state back as they were and an Opening leaves them empty and the device unread;
     // unless `quiet`, the user is told once what failed. True when everything was read: the
     // device is then read.
     bool readDevice(ReadPurpose purpose, const std::function<void()>& read, bool quiet = false);
@@ -217,7 +216,6 @@ private:
     bool refuses(bool deviceOpen, const char* busyText);
     // The page's fields and the dialog's, in the order they are recorded.
     QList<QWidget*> readFields() const;
-    void emptyFields();
     bool confirmed(const char* question);
     uint8_t readByte(int offset);
 

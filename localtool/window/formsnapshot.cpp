@@ -51,6 +51,21 @@ void FormSnapshot::take(const QList<QWidget*>& widgets)
     }
 }
 
+void FormSnapshot::empty(const QList<QWidget*>& widgets)
+{
+    for (QWidget* widget : widgets) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            edit->clear();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            label->clear();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (button->isCheckable() && button->isChecked())
+                setChecked(button, false);
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget))
+            combo->setCurrentIndex(-1);
+    }
+}
+
 void FormSnapshot::restore() const
 {
     for (const Field& f : fields) {

@@ -24,12 +24,15 @@ public:
     // Records `fields`; a widget of another kind keeps only its enabled state.
     void take(const QList<QWidget*>& fields);
     void restore() const;
+    // Empties `fields`: texts cleared, buttons unchecked, no combo item current. Signals are
+    // emitted, so a slot that follows a field (the rate list after the audio input) follows.
+    static void empty(const QList<QWidget*>& fields);
 
 private:
     struct Field {
         QPointer<QWidget> widget;
         bool enabled = true;
-        QString text;      // line edit, label
+        QString text; // line edit, label
         bool checked = false;
         QStringList items; // combo box
         int index = -1;    // combo box, stacked widget

@@ -215,7 +215,6 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
         return;
     }
     item->setIcon(0, QIcon(NetDialogText::kIconConnected));
-    ui->lin_Ip->setText(QString("%1:%2").arg(clicked->ip).arg(clicked->port));
     deviceType = DeviceModel2870;
     channel = 0;
 
