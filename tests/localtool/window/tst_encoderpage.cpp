@@ -9,6 +9,7 @@
 #include "localtool/engine/msg.h"
 #include "localtool/engine/workercommand.h"
 #include "localtool/window/encoderpage.h"
+#include "localtool/window/resolutionpresets.h"
 #include "sim/encodermemorymap.h"
 #include "tests/localtool/engine/simdevice.h"
 #include "tests/localtool/window/boxanswerer.h"
@@ -55,6 +56,8 @@ private slots:
     void inputFormat();
     void encodeMode_data();
     void encodeMode();
+    void encodeModeStopsAtAFailedRead_data();
+    void encodeModeStopsAtAFailedRead();
     void advancedReadBack_data();
     void advancedReadBack();
     void nameMuteAndNumber_data();
@@ -237,6 +240,75 @@ void TestEncoderPage::encodeMode()
         QCOMPARE(radio->isChecked(), radio->objectName() == checkedPreset);
     QCOMPARE(int(encoderSettings.mode), mode);
     QCOMPARE(int(encoderSettings.preset), preset);
+}
+
+void TestEncoderPage::encodeModeStopsAtAFailedRead_data()
+{
+    QTest::addColumn<SimDevice::Kind>("kind");
+    QTest::addColumn<Bytes>("autoAndPreset"); // offsets 20 and 21
+    // Single reads that succeed before the one that fails: the Auto flag, the preset, the
+    // Advanced marker.
+    QTest::addColumn<int>("readsBefore");
+    // A failed read of the USB box leaves its 0xFF fill, the card's leaves the zeros.
+    QTest::newRow("USB box, Auto flag") << SimDevice::Usb << Bytes{1, 3} << 0;
+    QTest::newRow("USB box, preset") << SimDevice::Usb << Bytes{0, 3} << 1;
+    QTest::newRow("card, preset") << SimDevice::Card << Bytes{0, 3} << 1;
+    QTest::newRow("USB box, Advanced marker") << SimDevice::Usb << Bytes{0, 0} << 2;
+}
+
+void TestEncoderPage::encodeModeStopsAtAFailedRead()
+{
+    QFETCH(SimDevice::Kind, kind);
+    QFETCH(Bytes, autoAndPreset);
+    QFETCH(int, readsBefore);
+    open(kind, 0);
+    setBlock(mm::AdvancedMarker, {0x00, 0x0B});
+    // The driver accesses of one single read: those of a mode read in Auto mode.
+    setBlock(mm::AutoFlag, {1, 0});
+    device->hardware.log.clear();
+    page->beginDeviceWork();
+    page->readEncodeMode();
+    QVERIFY(!memory.transfer_failed());
+    const int perRead = driverAccesses(*device);
+    QVERIFY(perRead > 0);
+
+    setBlock(mm::AutoFlag, autoAndPreset);
+    ui->rad_Adv->setChecked(true);
+    ui->sta_Mode->setCurrentIndex(2);
+    ui->rad_Ult->setChecked(true);
+    encoderSettings.mode = ModeAdvanced;
+    encoderSettings.preset = 2;
+    device->hardware.log.clear();
+    int seen = 0;
+    device->hardware.log.setObserver([&](const DriverAccess&) {
+        if (++seen == readsBefore * perRead)
+            device->encoder->setFault(SimFault::QuerySupportedFails);
+    });
+    if (readsBefore == 0)
+        device->encoder->setFault(SimFault::QuerySupportedFails);
+    LogCapture log;
+    page->beginDeviceWork();
+    page->readEncodeMode();
+    device->hardware.log.setObserver({});
+    QVERIFY(memory.transfer_failed());
+
+    // The failed access is the last one, nothing of the fill is logged or shown, and the
+    // settings keep what the form had.
+    QCOMPARE(driverAccesses(*device), readsBefore * perRead + 1);
+    QStringList valueLines = {"the latest setting is Auto mode!",
+                              "the latest setting is Advance mode!", "no"};
+    for (const ResolutionPreset& preset : kResolutionPresets)
+        valueLines << preset.readBackLog;
+    for (const QString& line : log.lines())
+        QVERIFY2(!valueLines.contains(line), qPrintable(line));
+    QVERIFY(ui->rad_Adv->isChecked());
+    QVERIFY(!ui->rad_Aut->isChecked());
+    QVERIFY(!ui->rad_Man->isChecked());
+    QCOMPARE(ui->sta_Mode->currentIndex(), 2);
+    for (QRadioButton* radio : ui->pag_Man->findChildren<QRadioButton*>())
+        QCOMPARE(radio->isChecked(), radio == ui->rad_Ult);
+    QCOMPARE(int(encoderSettings.mode), int(ModeAdvanced));
+    QCOMPARE(int(encoderSettings.preset), 2);
 }
 
 void TestEncoderPage::advancedReadBack_data()
