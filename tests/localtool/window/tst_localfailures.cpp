@@ -6,6 +6,7 @@
 
 #include "localtool/engine/devicestate.h"
 #include "localtool/engine/encodersettings.h"
+#include "localtool/engine/hostcommand.h"
 #include "localtool/engine/workercommand.h"
 #include "localtool/window/applicationsetup.h"
 #include "localtool/window/encoderpage.h"
@@ -287,39 +288,46 @@ void TestLocalFailures::oneWaitPerClick_data()
     QTest::addColumn<int>("sleepCount"); // Sleep calls of the click, one wait's
     QTest::addColumn<int>("sleepMs");
     QTest::addColumn<QString>("warning");
+    // The host-control bytes that the clicked input carries out in the click that opens it
+    // again: a release only where the input may hold a claim (one that was triggered, or one
+    // that did not take its release), then the claim.
+    QTest::addColumn<QByteArray>("reopening");
     const QString busy = text(EncoderPageText::kReadBusy);
     const QString silent = text(EncoderPageText::kReadNoAnswer);
+    const QByteArray releaseAndClaim("\x00\x01", 2);
+    const QByteArray claim("\x01", 1);
     // The open input clicked again: its release finds it busy or silent, and no claim follows.
     QTest::newRow("card clicked again, busy")
         << int(Card) << int(Card) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000
-        << 4000 << busy;
+        << 4000 << busy << releaseAndClaim;
     QTest::newRow("USB box clicked again, busy")
         << int(Usb) << int(Usb) << int(Usb) << SimFault::HostBusy << 2 * 3 * 1500 << 1500 << 3000
-        << busy;
+        << busy << releaseAndClaim;
     QTest::newRow("card clicked again, silent")
         << int(Card) << int(Card) << int(Card) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent;
+        << silent << releaseAndClaim;
     QTest::newRow("USB box clicked again, silent")
         << int(Usb) << int(Usb) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent;
-    // A stalled input's claim ends at its first wait that runs out; no read follows it.
+        << silent << releaseAndClaim;
+    // A stalled input's claim ends at its first wait that runs out; no read follows it. The
+    // card triggers its command before that wait, the USB box does not.
     QTest::newRow("card's claim, active-wait")
         << int(None) << int(Card) << int(Card) << SimFault::StatusStuckIdle
-        << 2 * (1 + 2 + 1 + 4000 + 1) << 4000 << 4000 << busy;
+        << 2 * (1 + 2 + 1 + 4000 + 1) << 4000 << 4000 << busy << releaseAndClaim;
     QTest::newRow("USB box's claim, active-wait")
         << int(None) << int(Usb) << int(Usb) << SimFault::StatusStuckIdle
-        << 2 * (3 + 3 + 3 + 3 * 1500) << 1500 << 3000 << busy;
+        << 2 * (3 + 3 + 3 + 3 * 1500) << 1500 << 3000 << busy << claim;
     QTest::newRow("USB box's claim, bus status")
         << int(None) << int(Usb) << int(Usb) << SimFault::BusStatusNever55
-        << 2 * (3 + 3 + 3 + 3 + 3 + 5000) << 5000 << 5000 << busy;
+        << 2 * (3 + 3 + 3 + 3 + 3 + 5000) << 5000 << 5000 << busy << releaseAndClaim;
     // A switch whose release failed: the click has had its wait, so the other input is not
-    // claimed in it.
+    // claimed in it, nor released later: the release that failed was another encoder's.
     QTest::newRow("busy card, USB box clicked")
         << int(Card) << int(Usb) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000
-        << 4000 << busy;
+        << 4000 << busy << claim;
     QTest::newRow("silent USB box, card clicked")
         << int(Usb) << int(Card) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent;
+        << silent << claim;
 }
 
 void TestLocalFailures::oneWaitPerClick()
@@ -332,6 +340,7 @@ void TestLocalFailures::oneWaitPerClick()
     QFETCH(int, sleepCount);
     QFETCH(int, sleepMs);
     QFETCH(QString, warning);
+    QFETCH(QByteArray, reopening);
     makeDialog();
     if (before != None)
         click(before);
@@ -356,9 +365,15 @@ void TestLocalFailures::oneWaitPerClick()
 
     // Once the device answers again, the next click opens the clicked input.
     encoder(faulty).setFault(fault, false);
+    encoder(target).clearCommands();
     click(target);
     QVERIFY(!shownValues(target).isEmpty());
     QCOMPARE(answers.unexpected, QStringList());
+    QByteArray controls;
+    for (const SimCommand& c : encoder(target).commands())
+        if (c.opcode == HostControl)
+            controls += char(c.data[0]);
+    QCOMPARE(controls, reopening);
 }
 
 void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
