@@ -442,8 +442,16 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     // The list follows it too, although its item could not be read.
     QCOMPARE(encoderItems(dialog).first()->text(0), "Capture " + taken + ":23456");
 
-    // The next apply reaches the encoder where it listens now.
+    // The next apply reaches the encoder where it listens now, and so does a click on its item.
     applyStreamingAt(boxes, taken.toStdString());
+    sim->clearRequests();
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    QCOMPARE(boxes.unexpected, QStringList());
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(edit("lin_Ip")->text(), taken + ":23456");
+    for (const NetRequest& r : sim->requests())
+        if (r.socket == NetRequest::Control)
+            QCOMPARE(QString::fromStdString(ipv4Text(r.toAddress)), taken);
 }
 
 void TestNetSettingsPage::readersLogOnlyWhatWasRead_data()
