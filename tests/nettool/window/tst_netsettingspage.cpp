@@ -462,6 +462,11 @@ void TestNetSettingsPage::readersLogOnlyWhatWasRead_data()
     QTest::addColumn<QStringList>("logged");
     QTest::newRow("identity, first chunk") << 25 << QStringList();
     QTest::newRow("identity, second chunk") << 19 << QStringList();
+    QTest::newRow("protocol select")
+        << 13 << QStringList{"local netmac:", "local netip:", "server port:"};
+    QTest::newRow("output gate") << 7
+                                 << QStringList{"local netmac:", "local netip:", "server port:",
+                                                "select udp/rtp:"};
     QTest::newRow("stream target")
         << 1
         << QStringList{
