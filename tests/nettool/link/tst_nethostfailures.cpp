@@ -10,6 +10,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <poll.h>
 
 using Bytes = std::vector<uint8_t>;
 using Failure = ExternalMemoryBase::Failure;
@@ -43,6 +44,13 @@ bool run(ExternalMemory& memory, Transfer transfer, uint8_t* out)
         return memory.write_host_control(0, &on, 1) == 1;
     }
     return false;
+}
+
+// True when a datagram waits on the link's socket, taken by no exchange.
+bool datagramWaitingOnLink()
+{
+    pollfd link{int(udp_link.socket.load()), POLLIN, 0};
+    return ::poll(&link, 1, 0) == 1 && (link.revents & POLLIN);
 }
 
 } // namespace
@@ -265,14 +273,16 @@ void TestNetHostFailures::failedExchangeEndsTheWait()
 
 void TestNetHostFailures::resetPulseEndsDespiteALostReply_data()
 {
-    QTest::addColumn<int>("answered"); // replies taken before the lost one
-    QTest::newRow("reply to 0xFF lost") << 0;
-    QTest::newRow("reply to 0x00 lost") << 1;
+    QTest::addColumn<int>("answered");          // replies taken before the lost one
+    QTest::addColumn<bool>("releaseReplyLeft"); // the 0x00's reply is left on the link
+    QTest::newRow("reply to 0xFF lost") << 0 << true;
+    QTest::newRow("reply to 0x00 lost") << 1 << false;
 }
 
 void TestNetHostFailures::resetPulseEndsDespiteALostReply()
 {
     QFETCH(int, answered);
+    QFETCH(bool, releaseReplyLeft);
     LinkedEncoder encoder;
     QVERIFY(encoder.connect());
     encoder.sim.misdirectReplyAfter(answered);
@@ -286,6 +296,12 @@ void TestNetHostFailures::resetPulseEndsDespiteALostReply()
     QCOMPARE(sleeps.sleeps(), Sleeps{100});
     QVERIFY(memory.device_unreachable());
     QTRY_COMPARE_WITH_TIMEOUT(encoder.sim.resets(), 1, kTestWaitMs);
+    // Awaiting the 0x00 reply of an encoder that lost the 0xFF reply would cost the pulse a
+    // second receive time-out: that reply is left on the link, where no exchange took it.
+    if (releaseReplyLeft)
+        QTRY_VERIFY_WITH_TIMEOUT(datagramWaitingOnLink(), kTestWaitMs);
+    else
+        QVERIFY(!datagramWaitingOnLink());
 
     // A marked object sends no pulse at all.
     encoder.sim.clearRequests();

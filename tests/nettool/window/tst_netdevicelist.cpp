@@ -3,6 +3,7 @@
 // control 1, read-back) against simulated encoders on loop-back, and Refresh Devices.
 
 #include "localtool/window/encoderpage.h"
+#include "sim/encodermemorymap.h"
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/logcapture.h"
@@ -10,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <sys/stat.h>
 
 class TestNetDeviceList : public QObject
@@ -24,6 +26,7 @@ private slots:
     void clickConnectsEncoder();
     void clickOnModelItemSendsNothing();
     void clickOnOtherEncoderReleasesFirst();
+    void openingShowsNothingOfTheEncoderBefore();
     void failedHandshakeShowsErro();
     void encoderOfAnotherModelIsNotOpenForApply();
     void failedReleaseEndsTheClick_data();
@@ -217,6 +220,36 @@ void TestNetDeviceList::clickOnOtherEncoderReleasesFirst()
     QVERIFY(firstRequests.back().at <= firstControl(secondRequests));
     QVERIFY(showsIcon(itemOf(*first), ":/qss/psblack/chun.png"));
     QVERIFY(showsIcon(itemOf(*second), ":/qss/psblack/ch.png"));
+}
+
+void TestNetDeviceList::openingShowsNothingOfTheEncoderBefore()
+{
+    // The first encoder holds a preset and a name; the second is in Auto mode and stores no
+    // name, so its reads fill neither the preset radios nor the name.
+    namespace mm = memory_map;
+    NetEncoderSim* first = encoderAt("127.0.0.1");
+    NetEncoderSim* second = encoderAt("127.0.0.2");
+    QVERIFY(first && second);
+    first->encoder().setMemory(mm::AutoFlag, {0, 5});
+    first->encoder().setMemory(mm::ProgramNameMarker, {mm::NameStored, 5});
+    first->encoder().setMemory(mm::ProgramName, {'F', 'I', 'R', 'S', 'T', 0});
+    second->encoder().setMemory(mm::AutoFlag, {1, 0});
+    second->encoder().setMemory(mm::ProgramNameMarker, {0});
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*first) && itemOf(*second), kTestWaitMs);
+    auto* fair = childOf<QRadioButton>(dialog, "rad_Fair");
+    auto* name = childOf<QLineEdit>(dialog, "lin_PgmNa");
+    click(itemOf(*first));
+    QVERIFY(fair->isChecked());
+    QCOMPARE(name->text(), QString("FIRST"));
+
+    // An Apply would write what the form shows to the second encoder.
+    click(itemOf(*second));
+    QVERIFY(childOf<QRadioButton>(dialog, "rad_Aut")->isChecked());
+    QVERIFY(!fair->isChecked());
+    QCOMPARE(name->text(), QString());
+    QCOMPARE(childOf<QLineEdit>(dialog, "lin_Ip")->text(),
+             QString("127.0.0.2:%1").arg(second->controlPort()));
 }
 
 void TestNetDeviceList::failedHandshakeShowsErro()

@@ -442,8 +442,16 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     // The list follows it too, although its item could not be read.
     QCOMPARE(encoderItems(dialog).first()->text(0), "Capture " + taken + ":23456");
 
-    // The next apply reaches the encoder where it listens now.
+    // The next apply reaches the encoder where it listens now, and so does a click on its item.
     applyStreamingAt(boxes, taken.toStdString());
+    sim->clearRequests();
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    QCOMPARE(boxes.unexpected, QStringList());
+    QVERIFY(udp_link.isOpen());
+    QCOMPARE(edit("lin_Ip")->text(), taken + ":23456");
+    for (const NetRequest& r : sim->requests())
+        if (r.socket == NetRequest::Control)
+            QCOMPARE(QString::fromStdString(ipv4Text(r.toAddress)), taken);
 }
 
 void TestNetSettingsPage::readersLogOnlyWhatWasRead_data()
@@ -454,6 +462,11 @@ void TestNetSettingsPage::readersLogOnlyWhatWasRead_data()
     QTest::addColumn<QStringList>("logged");
     QTest::newRow("identity, first chunk") << 25 << QStringList();
     QTest::newRow("identity, second chunk") << 19 << QStringList();
+    QTest::newRow("protocol select")
+        << 13 << QStringList{"local netmac:", "local netip:", "server port:"};
+    QTest::newRow("output gate") << 7
+                                 << QStringList{"local netmac:", "local netip:", "server port:",
+                                                "select udp/rtp:"};
     QTest::newRow("stream target")
         << 1
         << QStringList{

@@ -8,6 +8,7 @@
 #include "tests/localtool/window/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -244,6 +245,7 @@ void TestNetUnreadEncoder::loadDefaultsRunsOnAnUnreadEncoder()
     QCOMPARE(text("lin_PgmNa"), QString("HDMI000001"));
     QCOMPARE(text("lin_Vpid"), QString("260"));
     QCOMPARE(text("lin_NetMac"), readBackLost ? QString() : QString("02:00:00:00:00:01"));
+    QCOMPARE(childOf<QComboBox>(dialog, "com_OpenCloseTs")->currentIndex(), 0); // stream off
 
     // Read back, the encoder is read; otherwise it is still refused.
     first->clearRequests();
