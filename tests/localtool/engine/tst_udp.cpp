@@ -12,6 +12,27 @@
 
 #include <fcntl.h>
 #include <set>
+#include <unistd.h>
+
+namespace
+{
+// The buffer size that the senders ask for: 1.25 MiB.
+constexpr int kWantedBufferBytes = 0x140000;
+
+// What this system grants a datagram socket of this process that asks for `bytes` of buffer
+// `option`: the size forced past net.core.[rw]mem_max where the process may (it holds
+// CAP_NET_ADMIN, which a root without it lacks), else as much as that limit allows. Found on
+// a socket of its own, independently of the classes under test.
+int grantedBuffer(int option, int forcedOption, int bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (::setsockopt(fd, SOL_SOCKET, forcedOption, &bytes, sizeof bytes) != 0)
+        ::setsockopt(fd, SOL_SOCKET, option, &bytes, sizeof bytes);
+    const int granted = intOption(fd, SOL_SOCKET, option);
+    ::close(fd);
+    return granted;
+}
+} // namespace
 
 class TestUdp : public QObject
 {
@@ -66,10 +87,10 @@ private slots:
         QVERIFY(::fcntl(s, F_GETFL) & O_NONBLOCK);
         QCOMPARE(intOption(s, SOL_SOCKET, SO_REUSEADDR), 1);
         QCOMPARE(intOption(s, IPPROTO_IP, IP_MULTICAST_TTL), 5);
-        if (::geteuid() == 0) { // elsewhere the system caps the buffers
-            QVERIFY(intOption(s, SOL_SOCKET, SO_SNDBUF) >= 0x140000);
-            QVERIFY(intOption(s, SOL_SOCKET, SO_RCVBUF) >= 0x140000);
-        }
+        QCOMPARE(intOption(s, SOL_SOCKET, SO_SNDBUF),
+                 grantedBuffer(SO_SNDBUF, SO_SNDBUFFORCE, kWantedBufferBytes));
+        QCOMPARE(intOption(s, SOL_SOCKET, SO_RCVBUF),
+                 grantedBuffer(SO_RCVBUF, SO_RCVBUFFORCE, kWantedBufferBytes));
         const sockaddr_in local = udp.localAddress();
         QCOMPARE(local.sin_family, sa_family_t(AF_INET));
         QCOMPARE(ntohl(local.sin_addr.s_addr), uint32_t(INADDR_LOOPBACK));
