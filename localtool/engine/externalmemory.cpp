@@ -190,7 +190,7 @@ void ExternalMemory::mailbox_read(int address, uint8_t* data, uint8_t count)
     ks_i2c_read(usb_bridge::Device, usb_bridge::Data, count, data);
 }
 
-void ExternalMemory::after_trigger()
+void ExternalMemory::after_trigger(bool waitEnds)
 {
     uint8_t status = 0;
     const bool done = poll_until(kBusStatusPolls, kBusStatusSleep, [&] {
@@ -199,7 +199,7 @@ void ExternalMemory::after_trigger()
     });
     if (!done) {
         log_wait_failure("check i2c bus status time out!!!");
-        if (after_trigger_wait_ends())
+        if (waitEnds)
             mark_device_busy();
     }
 }

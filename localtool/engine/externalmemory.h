@@ -45,7 +45,7 @@ protected:
     void mailbox_write(int address, const uint8_t* data, uint8_t count) override;
     void mailbox_read(int address, uint8_t* data, uint8_t count) override;
     // The bridge's bus-status wait.
-    void after_trigger() override;
+    void after_trigger(bool waitEnds) override;
     DWORD state_poll_sleep() const override { return 2; }
 
 private:

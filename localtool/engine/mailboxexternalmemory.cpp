@@ -70,9 +70,7 @@ bool MailboxExternalMemory::mailbox_command(uint8_t opcode, int address, const u
     }
     mailbox_write(host_mailbox::Trigger, &opcode, 1);
     note_command_triggered();
-    waitEndsCommand = endsAtTimeout;
-    after_trigger();
-    waitEndsCommand = false;
+    after_trigger(endsAtTimeout);
     if (transfer_failed())
         return false;
     if (!wait_for_host_state(1)) {

@@ -44,16 +44,10 @@ protected:
     virtual void mailbox_write(int address, const uint8_t* data, uint8_t count) = 0;
     virtual void mailbox_read(int address, uint8_t* data, uint8_t count) = 0;
     // What the transport checks after a write's trigger. A wait of it that runs out is logged
-    // and the write goes on, unless after_trigger_wait_ends says the command ends there: then
-    // it also marks the device busy (mark_device_busy). A failure mark set here ends the
+    // and the write goes on, unless `waitEnds` (a command that ends at its first wait that runs
+    // out: host control): then it also marks the device busy. A failure mark set here ends the
     // command.
-    virtual void after_trigger() = 0;
-    // True while after_trigger runs for a command that ends at its first wait that runs out
-    // (host control).
-    bool after_trigger_wait_ends() const { return waitEndsCommand; }
+    virtual void after_trigger(bool waitEnds) = 0;
     // Milliseconds that wait_for_host_state sleeps after a poll that does not match.
     virtual DWORD state_poll_sleep() const = 0;
-
-private:
-    bool waitEndsCommand = false; // set around after_trigger, under the transport's lock
 };

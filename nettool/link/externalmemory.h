@@ -51,8 +51,9 @@ protected:
     bool has_device_path() override { return true; }
     void mailbox_write(int address, const uint8_t* data, uint8_t count) override;
     void mailbox_read(int address, uint8_t* data, uint8_t count) override;
-    // The I2C-bus check in place of the bridge's bus-status wait.
-    void after_trigger() override { bus_is_idle(); }
+    // The I2C-bus check in place of the bridge's bus-status wait: one exchange, no wait, so a
+    // busy bus after the trigger is only logged.
+    void after_trigger(bool /*waitEnds*/) override { bus_is_idle(); }
     DWORD state_poll_sleep() const override { return 3; }
 
 private:
