@@ -6,7 +6,7 @@
 // on screen. The program must end with exit code 0.
 
 #include "sim/simmachine.h"
-#include "tests/localtool/window/hookexpect.h"
+#include "tests/support/hookexpect.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -6,7 +6,7 @@
 // taken the hide (its window no longer exposed) without the event loop's help.
 
 #include "localtool/window/applicationsetup.h"
-#include "tests/localtool/window/hookexpect.h"
+#include "tests/support/hookexpect.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -17,8 +17,8 @@
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
 #include "tests/localtool/engine/senderprobe.h"
-#include "tests/localtool/window/boxanswerer.h"
-#include "tests/localtool/window/formcheck.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/formcheck.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 

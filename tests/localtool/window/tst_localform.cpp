@@ -1,7 +1,7 @@
 // The local tool's form, built by its setupUi on a probe dialog, against the widget tree that
 // the dialog's logic relies on: names, classes, places, texts, items and initial state.
 
-#include "tests/localtool/window/formcheck.h"
+#include "tests/support/formcheck.h"
 #include "ui_tunedesk.h"
 
 #include <QDialog>

@@ -8,7 +8,7 @@
 #include "localtool/window/applicationsetup.h"
 #include "localtool/window/shellresources.h"
 #include "localtool/window/tunedesk.h"
-#include "tests/localtool/window/formcheck.h"
+#include "tests/support/formcheck.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 

@@ -5,7 +5,7 @@
 #include "localtool/window/encoderpage.h"
 #include "localtool/window/resolutionpresets.h"
 #include "sim/encodermemorymap.h"
-#include "tests/localtool/window/boxanswerer.h"
+#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 
 #include <QCheckBox>

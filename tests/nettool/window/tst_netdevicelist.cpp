@@ -4,7 +4,7 @@
 
 #include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
-#include "tests/localtool/window/boxanswerer.h"
+#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/sleeprecorder.h"

@@ -4,8 +4,8 @@
 
 #include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
-#include "tests/localtool/window/boxanswerer.h"
-#include "tests/localtool/window/formfields.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/formfields.h"
 #include "tests/nettool/window/netdialogharness.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // that the dialog's logic relies on: the shared title bar and encoder page with their
 // differences, the page selector, the device column and the network page.
 
-#include "tests/localtool/window/formcheck.h"
+#include "tests/support/formcheck.h"
 #include "ui_tunedesk.h"
 
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
-#include "tests/localtool/window/boxanswerer.h"
+#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/logcapture.h"
 

@@ -7,7 +7,7 @@
 #include "localtool/window/applicationsetup.h"
 #include "localtool/window/shellresources.h"
 #include "nettool/window/tunedesk.h"
-#include "tests/localtool/window/formcheck.h"
+#include "tests/support/formcheck.h"
 
 #include <QImage>
 #include <QLabel>

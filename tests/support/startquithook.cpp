@@ -4,7 +4,7 @@
 // end by itself with exit code 0, the dialog destroyed before the application object.
 // VEK_EXPECTED_FONT_POINTS is the program's application font size.
 
-#include "tests/localtool/window/hookexpect.h"
+#include "tests/support/hookexpect.h"
 
 #include <QAbstractButton>
 #include <QApplication>
