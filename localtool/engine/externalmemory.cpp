@@ -43,18 +43,6 @@ constexpr CardTexts kCardHostControl = {
     " wait for host free timeout!",   " wait for host active timeout! ",
     " wait host work done timeout! ", false};
 
-const CardTexts& cardTexts(uint8_t opcode)
-{
-    switch (opcode) {
-    case HostRead:
-        return kCardRead;
-    case HostWrite:
-        return kCardWrite;
-    default:
-        return kCardHostControl;
-    }
-}
-
 } // namespace
 
 namespace
@@ -207,7 +195,7 @@ void ExternalMemory::after_trigger(bool waitEnds)
 int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* source,
                                  uint8_t* destination, uint8_t length)
 {
-    const CardTexts& texts = cardTexts(opcode);
+    const CardTexts& texts = forOpcode(opcode, kCardRead, kCardWrite, kCardHostControl);
     if (length == 0) {
         qDebug("%s", texts.lengthZero);
         return mark_length_refused();
@@ -274,7 +262,7 @@ int ExternalMemory::write_host_control(int address, const uint8_t* source, uint8
     case DeviceCard4710:
         return card_command(HostControl, address, source, nullptr, length);
     case DeviceModel2870:
-        return mailbox_command(HostControl, address, source, length) ? 1 : 0;
+        return mailbox_command(HostControl, address, source, nullptr, length) ? 1 : 0;
     default:
         return 0;
     }
