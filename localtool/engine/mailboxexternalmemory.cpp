@@ -20,12 +20,12 @@ struct MailboxSteps {
     // A read: its destination is filled with 0xFF first, no data phase comes before its
     // command, its data are read after the done-wait, and its trigger changes nothing.
     bool readsData;
-    // Reads and host control run on the GUI thread and end at their first wait that runs out,
-    // so that a read-back of a busy device costs one wait, not one per read. The worker's
-    // writes log their active-wait and go on to the trigger: the done-wait decides.
+    // Reads run on the GUI thread and end at their first wait that runs out, so that a
+    // read-back of a busy device costs one wait, not one per read. A write or host control
+    // logs its active-wait and goes on to its trigger: its done-wait decides.
     WaitStep activeWait;
-    // The transport's step after the trigger: a wait of it that runs out ends a host control,
-    // and is only logged in a write.
+    // The transport's step after the trigger. A wait of it that runs out ends a host control,
+    // so that a claim or release costs at most two waits; it is only logged in a write.
     WaitStep afterTrigger;
 };
 
@@ -50,7 +50,7 @@ constexpr MailboxSteps kMailboxHostControl = {
     " write_to_external_memory parameter error! [num >8]",
     " wait for host free timeout!",
     false,
-    WaitStep::RunOutEnds,
+    WaitStep::RunOutGoesOn,
     WaitStep::RunOutEnds,
 };
 

@@ -31,8 +31,8 @@ public:
 protected:
     // One command of any opcode: lock, free-wait, data (a write or host control), command,
     // active-wait, trigger, the transport's step after a write's or host control's trigger,
-    // done-wait, data (a read). A write logs an active-wait that runs out and goes on to its
-    // trigger, and its done-wait decides; a read or host control ends there. `source` feeds a
+    // done-wait, data (a read). A write or host control logs an active-wait that runs out and
+    // goes on to its trigger, and its done-wait decides; a read ends there. `source` feeds a
     // write or host control, `destination` takes a read. Takes the transport's lock.
     bool mailbox_command(uint8_t opcode, int address, const uint8_t* source, uint8_t* destination,
                          uint8_t length);
@@ -48,8 +48,8 @@ protected:
     virtual void mailbox_write(int address, const uint8_t* data, uint8_t count) = 0;
     virtual void mailbox_read(int address, uint8_t* data, uint8_t count) = 0;
     // What the transport checks after a write's or host control's trigger. A wait of it that
-    // runs out is logged and the command goes on, unless `waitEnds` (a command that ends at its
-    // first wait that runs out: host control): then it also marks the device busy. A failure
+    // runs out is logged and the command goes on, unless `waitEnds` (host control, so that a
+    // claim or release costs at most two waits): then it also marks the device busy. A failure
     // mark set here ends the command.
     virtual void after_trigger(bool waitEnds) = 0;
     // Milliseconds that wait_for_host_state sleeps after a poll that does not match.
