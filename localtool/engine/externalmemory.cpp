@@ -22,38 +22,42 @@ constexpr DWORD kCardDoneSleep = 5;
 constexpr int kBusStatusPolls = 5000;
 constexpr DWORD kBusStatusSleep = 1;
 
-// The log lines of the card's three commands differ in their blanks.
-struct CardTexts {
+// What the card's three commands do differently; their log lines differ in their blanks. A
+// free-wait or a done-wait that runs out ends every command.
+struct CardSteps {
     const char* lengthZero;
     const char* lengthOver;
     const char* freeTimeout;
     const char* activeTimeout;
     const char* doneTimeout;
     bool sleepAfterCommand;
+    // A read or write ends at an active-wait that ran out, after its trigger: a write may have
+    // reached the processor (command_triggered), a read reads no data. A host control goes on
+    // to its done-wait, which decides, so a claim or release costs at most two waits.
+    WaitStep activeWait;
 };
 
-constexpr CardTexts kCardRead = {" rd error! (num == 0)  ",       " rd error! (num >8) ",
-                                 " wait for host free timeout!",  " wait for host active timeout! ",
-                                 " wait host work done timeout!", true};
-constexpr CardTexts kCardWrite = {" wt error! (num == 0) ",        " wt error! (num >8) ",
-                                  " wait for host free timeout! ", " wait for host active timeout!",
-                                  " wait host work done timeout!", true};
-constexpr CardTexts kCardHostControl = {
-    " wt error! (num == 0)  \n",      " wt error! (num >8) ",
-    " wait for host free timeout!",   " wait for host active timeout! ",
-    " wait host work done timeout! ", false};
-
-const CardTexts& cardTexts(uint8_t opcode)
-{
-    switch (opcode) {
-    case HostRead:
-        return kCardRead;
-    case HostWrite:
-        return kCardWrite;
-    default:
-        return kCardHostControl;
-    }
-}
+constexpr CardSteps kCardRead = {" rd error! (num == 0)  ",
+                                 " rd error! (num >8) ",
+                                 " wait for host free timeout!",
+                                 " wait for host active timeout! ",
+                                 " wait host work done timeout!",
+                                 true,
+                                 WaitStep::RunOutEnds};
+constexpr CardSteps kCardWrite = {" wt error! (num == 0) ",
+                                  " wt error! (num >8) ",
+                                  " wait for host free timeout! ",
+                                  " wait for host active timeout!",
+                                  " wait host work done timeout!",
+                                  true,
+                                  WaitStep::RunOutEnds};
+constexpr CardSteps kCardHostControl = {" wt error! (num == 0)  \n",
+                                        " wt error! (num >8) ",
+                                        " wait for host free timeout!",
+                                        " wait for host active timeout! ",
+                                        " wait host work done timeout! ",
+                                        false,
+                                        WaitStep::RunOutGoesOn};
 
 } // namespace
 
@@ -207,20 +211,20 @@ void ExternalMemory::after_trigger(bool waitEnds)
 int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* source,
                                  uint8_t* destination, uint8_t length)
 {
-    const CardTexts& texts = cardTexts(opcode);
+    const CardSteps& steps = forOpcode(opcode, kCardRead, kCardWrite, kCardHostControl);
     if (length == 0) {
-        qDebug("%s", texts.lengthZero);
+        qDebug("%s", steps.lengthZero);
         return mark_length_refused();
     }
     if (length > kMaxCommandData) {
-        qDebug("%s", texts.lengthOver);
+        qDebug("%s", steps.lengthOver);
         return mark_length_refused();
     }
     QMutexLocker lock(&ksPropertyLock);
     if (!start_transfer())
         return 0;
     if (!direct_wait_for_host_state(1)) {
-        log_wait_failure(texts.freeTimeout);
+        log_wait_failure(steps.freeTimeout);
         return mark_device_busy();
     }
     if (opcode != HostRead) {
@@ -231,20 +235,18 @@ int ExternalMemory::card_command(uint8_t opcode, int address, const uint8_t* sou
     }
     const uint32_t command = host_command::make(opcode, length, address).registerValue();
     ks_register_write(card_mailbox::Command, command);
-    if (texts.sleepAfterCommand)
+    if (steps.sleepAfterCommand)
         Sleep(1);
     const bool active = direct_wait_for_host_state(0);
     if (!active)
-        log_wait_failure(texts.activeTimeout);
+        log_wait_failure(steps.activeTimeout);
     ks_register_write(card_mailbox::Trigger, command);
     if (opcode != HostRead)
         note_command_triggered();
-    // Every command ends at an active-wait that ran out, after its trigger: a write or host
-    // control may have reached the processor (command_triggered), a read reads no data.
-    if (!active)
+    if (!active && steps.activeWait == WaitStep::RunOutEnds)
         return mark_device_busy();
     if (!direct_wait_for_host_done()) {
-        log_wait_failure(texts.doneTimeout);
+        log_wait_failure(steps.doneTimeout);
         return mark_device_busy();
     }
     if (opcode == HostRead) {
@@ -274,7 +276,7 @@ int ExternalMemory::write_host_control(int address, const uint8_t* source, uint8
     case DeviceCard4710:
         return card_command(HostControl, address, source, nullptr, length);
     case DeviceModel2870:
-        return mailbox_command(HostControl, address, source, length) ? 1 : 0;
+        return mailbox_command(HostControl, address, source, nullptr, length) ? 1 : 0;
     default:
         return 0;
     }

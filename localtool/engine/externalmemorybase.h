@@ -18,6 +18,14 @@
 #include <array>
 #include <cstdint>
 
+// What a step of a single transfer does when its wait runs out; Skipped: the transfer has no
+// such step. The transports' tables of their commands say it per step.
+enum class WaitStep : uint8_t {
+    Skipped,
+    RunOutGoesOn, // logged, and the transfer goes on
+    RunOutEnds,   // logged, and the transfer ends there, the device marked busy
+};
+
 class ExternalMemoryBase
 {
 public:

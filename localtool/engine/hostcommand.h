@@ -10,6 +10,14 @@ enum HostOpcode : uint8_t {
     HostControl = 0x32, // '2'
 };
 
+// Of three values kept per command, the one for `opcode`: a read's, a write's, or else a host
+// control's.
+template <typename T>
+const T& forOpcode(uint8_t opcode, const T& read, const T& write, const T& hostControl)
+{
+    return opcode == HostRead ? read : opcode == HostWrite ? write : hostControl;
+}
+
 // At most this many data bytes travel with one command.
 inline constexpr int kMaxCommandData = 8;
 

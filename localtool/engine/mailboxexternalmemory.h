@@ -21,17 +21,21 @@ public:
 
     // One read of 1 to 8 bytes; the destination is pre-filled with 0xFF, so bytes that the
     // data phase does not fill read as 0xFF. False for a refused length, no transport or a
-    // failure mark already set (then nothing is sent), and when a wait ran out: the read ends
-    // there, without its data phase, and sets the mark.
+    // failure mark already set (then nothing is sent), and when a wait ran out: a read ends at
+    // its first wait that runs out, without its data phase, and sets the mark.
     bool read_from_external_memory(int address, uint8_t length, uint8_t* destination);
     // One write of 0 to 8 bytes; true when the encoder reported the command done. A write that
     // ends early sets the failure mark; with the mark set it sends nothing.
     bool write_to_external_memory(int address, uint8_t length, const uint8_t* source);
 
 protected:
-    // A write or host-control command: data, command, active-wait, trigger, the transport's
-    // step after the trigger, done-wait. Takes the transport's lock.
-    bool mailbox_command(uint8_t opcode, int address, const uint8_t* source, uint8_t length);
+    // One command of any opcode: lock, free-wait, data (a write or host control), command,
+    // active-wait, trigger, the transport's step after a write's or host control's trigger,
+    // done-wait, data (a read). A write or host control logs an active-wait that runs out and
+    // goes on to its trigger, and its done-wait decides; a read ends there. `source` feeds a
+    // write or host control, `destination` takes a read. Takes the transport's lock.
+    bool mailbox_command(uint8_t opcode, int address, const uint8_t* source, uint8_t* destination,
+                         uint8_t length);
 
     virtual QMutex& transfer_lock() = 0;
     // False when there is no path to the device; the transfer then fails before any access.
@@ -43,10 +47,10 @@ protected:
     // set, and set it when the transport failed.
     virtual void mailbox_write(int address, const uint8_t* data, uint8_t count) = 0;
     virtual void mailbox_read(int address, uint8_t* data, uint8_t count) = 0;
-    // What the transport checks after a write's trigger. A wait of it that runs out is logged
-    // and the write goes on, unless `waitEnds` (a command that ends at its first wait that runs
-    // out: host control): then it also marks the device busy. A failure mark set here ends the
-    // command.
+    // What the transport checks after a write's or host control's trigger. A wait of it that
+    // runs out is logged and the command goes on, unless `waitEnds` (host control, so that a
+    // claim or release costs at most two waits): then it also marks the device busy. A failure
+    // mark set here ends the command.
     virtual void after_trigger(bool waitEnds) = 0;
     // Milliseconds that wait_for_host_state sleeps after a poll that does not match.
     virtual DWORD state_poll_sleep() const = 0;

@@ -129,7 +129,7 @@ int ExternalMemory::write_host_control(int address, const uint8_t* source, uint8
 {
     if (!connected())
         return 0;
-    return mailbox_command(HostControl, address, source, length) ? 1 : 0;
+    return mailbox_command(HostControl, address, source, nullptr, length) ? 1 : 0;
 }
 
 int ExternalMemory::commit_stream_settings()

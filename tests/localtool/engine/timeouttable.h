@@ -20,6 +20,10 @@ enum class Stall {
     HostBusy,       // status bit 2 stays set
     BusNever55,     // the USB bridge's bus status never reads 0x55
     DriverRefuses,  // QuerySupported fails for every access
+    // Status bit 0 does not drop to active for the whole active-wait, and the command that the
+    // trigger starts never finishes: both waits of a command that goes on run out.
+    ActiveUnseenNeverDone,
+    ActiveUnseenBusNever55, // bit 0 never drops to active, and the bus status never reads 0x55
 };
 Q_DECLARE_METATYPE(Stall)
 
@@ -45,8 +49,9 @@ inline void addTimeoutColumns()
 namespace timeout_table
 {
 
-inline void stall(SimEncoder& encoder, Stall stall)
+inline void stall(SimDevice& dev, Stall stall)
 {
+    SimEncoder& encoder = *dev.encoder;
     switch (stall) {
     case Stall::StatusStuckAt0:
         encoder.setFault(SimFault::StatusStuckActive);
@@ -65,6 +70,17 @@ inline void stall(SimEncoder& encoder, Stall stall)
         break;
     case Stall::DriverRefuses:
         encoder.setFault(SimFault::QuerySupportedFails);
+        break;
+    case Stall::ActiveUnseenNeverDone:
+        // From the status read after the free-wait's one poll, for every poll of the
+        // active-wait; the done-wait's polls then see the command working.
+        encoder.setFaultInStatusReads(SimFault::StatusStuckIdle, 1,
+                                      dev.kind == SimDevice::Card ? 4000 : 1500);
+        encoder.setPollsUntilDone(1000000);
+        break;
+    case Stall::ActiveUnseenBusNever55:
+        encoder.setFault(SimFault::StatusStuckIdle);
+        encoder.setFault(SimFault::BusStatusNever55);
         break;
     }
 }
@@ -110,7 +126,7 @@ inline void checkTimeoutRow(SimDevice::Kind kind)
 
     SimDevice dev(kind);
     dev.encoder->setMemory(0x80, {0x11, 0x22});
-    timeout_table::stall(*dev.encoder, stall);
+    timeout_table::stall(dev, stall);
     LogCapture capture;
     uint8_t out[3] = {0xEE, 0xEE, 0xEE};
     ExternalMemory mem;

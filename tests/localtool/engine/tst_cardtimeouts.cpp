@@ -31,13 +31,19 @@ void TestCardTimeouts::waitRunsOut_data()
         << QStringList{" wait for host active timeout!"} << 2 * (1 + 2 + 1 + 4000 + 1)
         << QStringList{"Get 4000=00000001", "Set 400c=80000230"} << true << QByteArray()
         << Failure::Busy;
-    // Host control runs on the GUI thread: like a read it ends at the active-wait, after the
-    // trigger, with no done-wait.
-    QTest::newRow("host control, active-wait: trigger, then ends")
-        << Transfer::HostControl << Stall::StatusStuckAt1 << 0
-        << QStringList{" wait for host active timeout! "} << 2 * (1 + 2 + 1 + 4000 + 1)
-        << QStringList{"Get 4000=00000001", "Set 400c=00000132"} << true << QByteArray()
-        << Failure::Busy;
+    // Host control logs its active-wait and goes on: the trigger, then the done-wait decides.
+    // A slow encoder so gets its claim or release, and a claim or release costs at most two
+    // waits.
+    QTest::newRow("host control, active-wait: logged, trigger, done-wait decides")
+        << Transfer::HostControl << Stall::StatusStuckAt1 << 1
+        << QStringList{" wait for host active timeout! "} << 2 * (1 + 2 + 1 + 4000 + 1 + 1)
+        << QStringList{"Set 400c=00000132", "Get 4000=00000001"} << true << QByteArray()
+        << Failure::None;
+    QTest::newRow("host control, active- and done-wait: two waits, then ends")
+        << Transfer::HostControl << Stall::ActiveUnseenNeverDone << 0
+        << QStringList{" wait for host active timeout! ", " wait host work done timeout! "}
+        << 2 * (1 + 2 + 1 + 4000 + 1 + 600) << QStringList{"Get 4000=00000004"} << true
+        << QByteArray() << Failure::Busy;
     // A read ends at its active-wait: the trigger, then neither done poll nor data register.
     QTest::newRow("read, active-wait: trigger, then ends, no data read")
         << Transfer::Read << Stall::StatusStuckAt1 << 0

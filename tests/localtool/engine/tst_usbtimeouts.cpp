@@ -51,12 +51,25 @@ void TestUsbTimeouts::waitRunsOut_data()
         << Transfer::Write << Stall::NeverDone << 0
         << QStringList{"wait for host work done timeout!"} << 2 * (3 + 3 + 3 + 3 + 3 + 1 + 3 * 1500)
         << mailboxRead("40 00", kWorking) << true << QByteArray() << Failure::Busy;
-    // Host control runs on the GUI thread: like a read it ends at the first wait that runs
-    // out; at the active-wait before its trigger, at the bus status after it.
-    QTest::newRow("host control, active-wait: ends, no trigger")
-        << Transfer::HostControl << Stall::StatusStuckAt1 << 0
-        << QStringList{" wait for host active timeout!"} << 2 * (3 + 3 + 3 + 3 * 1500)
-        << mailboxRead("40 00", kDone) << false << QByteArray() << Failure::Busy;
+    // Host control logs its active-wait and goes on as a write does: the trigger, the bus
+    // status, then the done-wait decides.
+    QTest::newRow("host control, active-wait: logged, trigger, done-wait decides")
+        << Transfer::HostControl << Stall::StatusStuckAt1 << 1
+        << QStringList{" wait for host active timeout!"} << 2 * (3 + 3 + 3 + 3 * 1500 + 3 + 1 + 3)
+        << QStringList{"Get i2c 50:11 [55]"} + mailboxRead("40 00", kDone) << true << QByteArray()
+        << Failure::None;
+    QTest::newRow("host control, active- and done-wait: two waits, then ends")
+        << Transfer::HostControl << Stall::ActiveUnseenNeverDone << 0
+        << QStringList{" wait for host active timeout!", "wait for host work done timeout!"}
+        << 2 * (3 + 3 + 3 + 3 * 1500 + 3 + 1 + 3 * 1500) << mailboxRead("40 00", kWorking) << true
+        << QByteArray() << Failure::Busy;
+    // A host control's bus status that runs out ends it, so that a claim or release costs at
+    // most two waits: after an active-wait that ran out, no done-wait follows.
+    QTest::newRow("host control, active-wait and bus status: two waits, then ends")
+        << Transfer::HostControl << Stall::ActiveUnseenBusNever55 << 0
+        << QStringList{" wait for host active timeout!", "check i2c bus status time out!!!"}
+        << 2 * (3 + 3 + 3 + 3 * 1500 + 3 + 5000) << QStringList{"Get i2c 50:11 [00]"} << true
+        << QByteArray() << Failure::Busy;
     QTest::newRow("host control, bus status: ends, no done-wait")
         << Transfer::HostControl << Stall::BusNever55 << 0
         << QStringList{"check i2c bus status time out!!!"} << 2 * (3 + 3 + 3 + 3 + 3 + 5000)

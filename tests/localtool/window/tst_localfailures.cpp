@@ -1,8 +1,8 @@
 // The local dialog on devices that fail, counted access by access: an input whose claim or
 // opening read failed is selected but unread, refuses Apply with nothing sent and shows no
-// other device's values; each click costs at most one device wait, and work after a failure
-// on the same device in the same click sends nothing; after any failure the next Apply writes
-// what the form shows.
+// other device's values; a click costs at most one device wait, or two where the claim goes on
+// after its active-wait ran out, and work after a failure on the same device in the same click
+// sends nothing; after any failure the next Apply writes what the form shows.
 
 #include "localtool/engine/devicestate.h"
 #include "localtool/engine/encodersettings.h"
@@ -16,10 +16,11 @@
 #include "sim/encodermemorymap.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
+#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/formcheck.h"
 #include "tests/support/formfields.h"
-#include "tests/localtool/window/localdialogtest.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/sleeprecorder.h"
 #include "tests/support/testwait.h"
 
@@ -45,9 +46,35 @@ QString text(const char* box)
 {
     return QString::fromLatin1(box);
 }
+
+// What keeps the claim's active-wait, the first of the click's, from matching, and what
+// follows it.
+enum class ClaimStall {
+    SlowOnce,   // status bit 0 shows idle for that wait only; then the device answers
+    StuckIdle,  // bit 0 never drops to active: every command is done at once
+    NeverDone,  // bit 0 shows idle for that wait only; the claim then works past its done-wait
+    BusNever55, // bit 0 never drops to active, and the USB bridge's bus status never reads 0x55
+};
+
+// The polls of the active-wait and of the done-wait on the card and on the USB box.
+int activePolls(int which)
+{
+    return which == Card ? 4000 : 1500;
+}
+int donePolls(int which)
+{
+    return which == Card ? 600 : 1500;
+}
+
+// The lines of the click's waits that ran out.
+QStringList waitLines(const LogCapture& log)
+{
+    return log.lines().filter(QRegularExpression("time ?out"));
+}
 } // namespace
 
 Q_DECLARE_METATYPE(SimFault)
+Q_DECLARE_METATYPE(ClaimStall)
 
 class TestLocalFailures : public QObject
 {
@@ -62,6 +89,12 @@ private slots:
     void unreadInputRefusesApply();
     void oneWaitPerClick_data();
     void oneWaitPerClick();
+    void slowClaimStillOpens_data();
+    void slowClaimStillOpens();
+    void stalledClaimCostsAtMostTwoWaits_data();
+    void stalledClaimCostsAtMostTwoWaits();
+    void slowInputTakesItsReleaseAtClose_data();
+    void slowInputTakesItsReleaseAtClose();
     void loadDefaultsReadsAnUnreadInput();
     void openingShowsNothingOfTheInputBefore();
     void nextApplyWritesWhatTheFormShows_data();
@@ -87,6 +120,9 @@ private:
     void failedAccessWasTheLast();
     // The values the user types into the open USB box's form, the Advanced mode included.
     void typeValues();
+    void stallClaim(int which, ClaimStall stall);
+    // The host-control bytes that `which` carried out since its commands were last cleared.
+    QByteArray hostControls(int which);
 
     std::unique_ptr<SimCaptureHardware> hardware;
     std::unique_ptr<SimDeviceSet> devices;
@@ -309,14 +345,8 @@ void TestLocalFailures::oneWaitPerClick_data()
     QTest::newRow("USB box clicked again, silent")
         << int(Usb) << int(Usb) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
         << silent << releaseAndClaim;
-    // A stalled input's claim ends at its first wait that runs out; no read follows it. The
-    // card triggers its command before that wait, the USB box does not.
-    QTest::newRow("card's claim, active-wait")
-        << int(None) << int(Card) << int(Card) << SimFault::StatusStuckIdle
-        << 2 * (1 + 2 + 1 + 4000 + 1) << 4000 << 4000 << busy << releaseAndClaim;
-    QTest::newRow("USB box's claim, active-wait")
-        << int(None) << int(Usb) << int(Usb) << SimFault::StatusStuckIdle
-        << 2 * (3 + 3 + 3 + 3 * 1500) << 1500 << 3000 << busy << claim;
+    // The USB box's claim ends at its bus status that runs out, after its trigger; no read
+    // follows it.
     QTest::newRow("USB box's claim, bus status")
         << int(None) << int(Usb) << int(Usb) << SimFault::BusStatusNever55
         << 2 * (3 + 3 + 3 + 3 + 3 + 5000) << 5000 << 5000 << busy << releaseAndClaim;
@@ -369,11 +399,189 @@ void TestLocalFailures::oneWaitPerClick()
     click(target);
     QVERIFY(!shownValues(target).isEmpty());
     QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(hostControls(target), reopening);
+}
+
+QByteArray TestLocalFailures::hostControls(int which)
+{
     QByteArray controls;
-    for (const SimCommand& c : encoder(target).commands())
+    for (const SimCommand& c : encoder(which).commands())
         if (c.opcode == HostControl)
             controls += char(c.data[0]);
-    QCOMPARE(controls, reopening);
+    return controls;
+}
+
+void TestLocalFailures::stallClaim(int which, ClaimStall stall)
+{
+    SimEncoder& device = encoder(which);
+    switch (stall) {
+    case ClaimStall::SlowOnce:
+        // From the status read after the claim's free-wait, its one poll.
+        device.setFaultInStatusReads(SimFault::StatusStuckIdle, 1, activePolls(which));
+        break;
+    case ClaimStall::StuckIdle:
+        device.setFault(SimFault::StatusStuckIdle);
+        break;
+    case ClaimStall::NeverDone:
+        // The claim finishes a little after its done-wait has run out.
+        device.setFaultInStatusReads(SimFault::StatusStuckIdle, 1, activePolls(which));
+        device.setPollsUntilDone(donePolls(which) + 50);
+        break;
+    case ClaimStall::BusNever55:
+        device.setFault(SimFault::StatusStuckIdle);
+        device.setFault(SimFault::BusStatusNever55);
+        break;
+    }
+}
+
+void TestLocalFailures::slowClaimStillOpens_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("line"); // the claim's active-wait
+    QTest::newRow("card") << int(Card) << " wait for host active timeout! ";
+    QTest::newRow("USB box") << int(Usb) << " wait for host active timeout!";
+}
+
+void TestLocalFailures::slowClaimStillOpens()
+{
+    QFETCH(int, target);
+    QFETCH(QString, line);
+    // A healthy opening of the target, for its accesses, its pauses and what it shows.
+    makeDialog();
+    hardware->log.clear();
+    std::vector<DWORD> healthy;
+    {
+        SleepRecorder sleeps;
+        click(target);
+        healthy = sleeps.sleeps();
+    }
+    const int opening = accesses();
+    const QStringList shown = shownValues(target);
+    QVERIFY(!shown.isEmpty());
+
+    // The claim's active-wait runs out: it is logged, the trigger follows and the done-wait
+    // finds the claim done, so the opening reads the device as a healthy one does. The one
+    // wait that ran out adds its polls and pauses, and nothing else.
+    makeDialog();
+    hardware->log.clear();
+    encoder(target).clearCommands();
+    stallClaim(target, ClaimStall::SlowOnce);
+    BoxAnswerer answers;
+    LogCapture log;
+    SleepRecorder sleeps;
+    click(target);
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(waitLines(log), QStringList{line});
+    const int callsPerPoll = target == Card ? 2 : 2 * 3;
+    QCOMPARE(accesses(), opening + callsPerPoll * (activePolls(target) - 1));
+    // The claim is the click's first command, and its active-wait pauses after every poll.
+    std::vector<DWORD> expected(size_t(activePolls(target)), target == Card ? 1 : 2);
+    expected.insert(expected.end(), healthy.begin(), healthy.end());
+    QCOMPARE(sleeps.sleeps(), expected);
+    QCOMPARE(shownValues(target), shown);
+    QCOMPARE(hostControls(target), QByteArray("\x01", 1));
+
+    // The claim that went through is released at close.
+    dialog.reset();
+    QCOMPARE(encoder(target).hostControl(), 0);
+}
+
+void TestLocalFailures::stalledClaimCostsAtMostTwoWaits_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<ClaimStall>("stall");
+    QTest::addColumn<QStringList>("lines"); // the lines of the waits that ran out, in order
+    QTest::addColumn<int>("calls");         // driver calls of the click, QuerySupported included
+    QTest::addColumn<int>("sleepCount");
+    QTest::addColumn<int>("sleepMs");
+    const QString cardActive = " wait for host active timeout! ";
+    const QString usbActive = " wait for host active timeout!";
+    // Every command is done at once: the claim goes through after its active-wait, and the
+    // first read ends at its own. The card's read writes its trigger before it ends, and
+    // pauses 1 ms after its command.
+    QTest::newRow("card, status never active: the claim's wait, then a read's")
+        << int(Card) << ClaimStall::StuckIdle << QStringList{cardActive, cardActive}
+        << 2 * (1 + 2 + 1 + 4000 + 1 + 1) + 2 * (1 + 1 + 4000 + 1) << 8001 << 8001;
+    QTest::newRow("USB box, status never active: the claim's wait, then a read's")
+        << int(Usb) << ClaimStall::StuckIdle << QStringList{usbActive, usbActive}
+        << 2 * (3 + 3 + 3 + 3 * 1500 + 3 + 1 + 3) + 2 * (3 + 3 + 3 * 1500) << 3000 << 6000;
+    // The claim's two waits run out, the active-wait's and the done-wait's; no read follows.
+    QTest::newRow("card, claim not done in time")
+        << int(Card) << ClaimStall::NeverDone
+        << QStringList{cardActive, " wait host work done timeout! "}
+        << 2 * (1 + 2 + 1 + 4000 + 1 + 600) << 4000 + 600 << 4000 + 5 * 600;
+    QTest::newRow("USB box, claim not done in time")
+        << int(Usb) << ClaimStall::NeverDone
+        << QStringList{usbActive, "wait for host work done timeout!"}
+        << 2 * (3 + 3 + 3 + 3 * 1500 + 3 + 1 + 3 * 1500) << 3000 << 6000;
+    // The bus status that runs out ends the claim: no done-wait after it.
+    QTest::newRow("USB box, bus status after the active-wait")
+        << int(Usb) << ClaimStall::BusNever55
+        << QStringList{usbActive, "check i2c bus status time out!!!"}
+        << 2 * (3 + 3 + 3 + 3 * 1500 + 3 + 5000) << 1500 + 5000 << 3000 + 5000;
+}
+
+void TestLocalFailures::stalledClaimCostsAtMostTwoWaits()
+{
+    QFETCH(int, target);
+    QFETCH(ClaimStall, stall);
+    QFETCH(QStringList, lines);
+    QFETCH(int, calls);
+    QFETCH(int, sleepCount);
+    QFETCH(int, sleepMs);
+    makeDialog();
+    hardware->log.clear();
+    stallClaim(target, stall);
+    BoxAnswerer answers;
+    answers.expect("warn", text(EncoderPageText::kReadBusy), QMessageBox::Ok);
+    LogCapture log;
+    SleepRecorder sleeps;
+    click(target);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(waitLines(log), lines);
+    QCOMPARE(accesses(), calls);
+    const std::vector<DWORD> all = sleeps.sleeps();
+    QCOMPARE(int(all.size()), sleepCount);
+    QCOMPARE(int(std::accumulate(all.begin(), all.end(), DWORD(0))), sleepMs);
+    // The claim was triggered whatever its waits saw, and the processor took it.
+    QCOMPARE(hostControls(target), QByteArray("\x01", 1));
+    QCOMPARE(shownValues(target), QStringList());
+    applyIsRefused(answers);
+
+    // A claim that was triggered may hold the input: the next click releases it first.
+    encoder(target).setFault(SimFault::StatusStuckIdle, false);
+    encoder(target).setFault(SimFault::BusStatusNever55, false);
+    encoder(target).setPollsUntilDone(0);
+    encoder(target).clearCommands();
+    click(target);
+    QVERIFY(!shownValues(target).isEmpty());
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(hostControls(target), QByteArray("\x00\x01", 2));
+}
+
+void TestLocalFailures::slowInputTakesItsReleaseAtClose_data()
+{
+    slowClaimStillOpens_data();
+}
+
+void TestLocalFailures::slowInputTakesItsReleaseAtClose()
+{
+    QFETCH(int, target);
+    QFETCH(QString, line);
+    makeDialog();
+    click(target);
+    QCOMPARE(encoder(target).hostControl(), 1);
+    // Status bit 0 never drops to active: the release's active-wait runs out, and its trigger
+    // and done-wait follow.
+    encoder(target).setFault(SimFault::StatusStuckIdle);
+    LogCapture log;
+    SleepRecorder sleeps;
+    dialog.reset();
+    QCOMPARE(encoder(target).hostControl(), 0);
+    QCOMPARE(waitLines(log), QStringList{line});
+    QCOMPARE(sleeps.sleeps(),
+             std::vector<DWORD>(size_t(activePolls(target)), target == Card ? 1 : 2));
 }
 
 void TestLocalFailures::loadDefaultsReadsAnUnreadInput()

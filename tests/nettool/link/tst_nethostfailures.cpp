@@ -24,6 +24,13 @@ namespace
 
 enum class Transfer { Read, Write, HostControl };
 
+// What keeps a host control's active-wait from matching, and what follows it.
+enum class ControlStall {
+    ActiveUnseen,          // status bit 0 never drops to active; the command is done at once
+    ActiveUnseenBusBusy,   // the same, and the I2C bus answers busy after the trigger
+    ActiveUnseenNeverDone, // bit 0 shows idle for the whole active-wait; the command never ends
+};
+
 QStringList repeated(const QString& packet, int n)
 {
     return QVector<QString>(n, packet).toList();
@@ -56,6 +63,7 @@ bool datagramWaitingOnLink()
 } // namespace
 
 Q_DECLARE_METATYPE(Transfer)
+Q_DECLARE_METATYPE(ControlStall)
 
 class TestNetHostFailures : public QObject
 {
@@ -64,6 +72,8 @@ private slots:
     void busyHostEndsAWriteAfterItsFreeWait();
     void activeWaitTimeoutIsLoggedAndTheWriteGoesOn();
     void doneWaitTimeoutEndsAHostControl();
+    void hostControlGoesOnAtItsActiveWait_data();
+    void hostControlGoesOnAtItsActiveWait();
     void readEndsAtTheWaitThatRunsOut_data();
     void readEndsAtTheWaitThatRunsOut();
     void lostReplyEndsAReadWithItsFill();
@@ -124,6 +134,69 @@ void TestNetHostFailures::doneWaitTimeoutEndsAHostControl()
     QCOMPARE(encoder.packets().size(), 7 + 1500);
     QCOMPARE(memory.failure_kind(), Failure::Busy);
     QVERIFY(memory.command_triggered());
+}
+
+void TestNetHostFailures::hostControlGoesOnAtItsActiveWait_data()
+{
+    QTest::addColumn<ControlStall>("stall");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("afterActiveWait"); // the packets after its 1500 polls
+    QTest::addColumn<int>("statePolls"); // state polls that did not match, 3 ms after each
+    QTest::addColumn<Failure>("mark");
+    const QStringList trigger{"wt 4010 32", "wt fff5", "rd fff5"};
+    const QString active = " wait for host active timeout!";
+    // The trigger and the bus check follow the active-wait that ran out; the done-wait
+    // decides. The bus check is one exchange, not a wait: a busy bus is only logged.
+    QTest::newRow("done at once") << ControlStall::ActiveUnseen << true << QStringList{active}
+                                  << trigger + QStringList{"rd 4000"} << 1500 << Failure::None;
+    QTest::newRow("bus busy: logged, done at once")
+        << ControlStall::ActiveUnseenBusBusy << true
+        << QStringList{active, "udp check i2c bus status is busy !!!"}
+        << trigger + QStringList{"rd 4000"} << 1500 << Failure::None;
+    // At most two waits: the active-wait's and the done-wait's.
+    QTest::newRow("never done: two waits")
+        << ControlStall::ActiveUnseenNeverDone << false
+        << QStringList{active, "wait for host work done timeout!"}
+        << trigger + repeated("rd 4000", 1500) << 3000 << Failure::Busy;
+}
+
+void TestNetHostFailures::hostControlGoesOnAtItsActiveWait()
+{
+    QFETCH(ControlStall, stall);
+    QFETCH(bool, done);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, afterActiveWait);
+    QFETCH(int, statePolls);
+    QFETCH(Failure, mark);
+    LinkedEncoder encoder;
+    QVERIFY(encoder.connect());
+    SimEncoder& processor = encoder.sim.encoder();
+    if (stall == ControlStall::ActiveUnseenNeverDone) {
+        // From the status read after the free-wait's one poll, for the whole active-wait.
+        processor.setFaultInStatusReads(SimFault::StatusStuckIdle, 1, 1500);
+        processor.setPollsUntilDone(1000000);
+    } else {
+        processor.setFault(SimFault::StatusStuckIdle);
+    }
+    if (stall == ControlStall::ActiveUnseenBusBusy)
+        encoder.sim.setFault(NetFault::BusBusy);
+    LogCapture log;
+    SleepRecorder sleeps;
+    ExternalMemory memory;
+    const uint8_t on = 1;
+    QCOMPARE(memory.write_host_control(0, &on, 1), done ? 1 : 0);
+    QCOMPARE(log.lines(), lines);
+    const QStringList packets = encoder.packets();
+    QCOMPARE(packets.mid(0, 3), (QStringList{"rd 4000", "wt 4008 01", "wt 4000 32 01"}));
+    QCOMPARE(packets.mid(3, 1500), repeated("rd 4000", 1500));
+    QCOMPARE(packets.mid(3 + 1500), afterActiveWait);
+    QCOMPARE(sleeps.sleeps(), Sleeps(size_t(statePolls), 3));
+    // The processor took the claim, whatever the done-wait then saw.
+    QCOMPARE(encoder.commands(), QStringList{"C 0000 01"});
+    QCOMPARE(processor.hostControl(), 1);
+    QVERIFY(memory.command_triggered());
+    QCOMPARE(memory.failure_kind(), mark);
 }
 
 void TestNetHostFailures::readEndsAtTheWaitThatRunsOut_data()

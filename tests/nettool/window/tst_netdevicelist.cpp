@@ -4,8 +4,8 @@
 
 #include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
-#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/boxanswerer.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/sleeprecorder.h"
 
@@ -31,7 +31,9 @@ private slots:
     void encoderOfAnotherModelIsNotOpenForApply();
     void failedReleaseEndsTheClick_data();
     void failedReleaseEndsTheClick();
-    void stalledClaimCostsOneWait();
+    void slowClaimStillOpens();
+    void stalledClaimCostsAtMostTwoWaits_data();
+    void stalledClaimCostsAtMostTwoWaits();
     void refreshAnsweredNoKeepsConnection();
     void refreshReleasesAndScansAgain();
     void refreshAfterIpChangeOnlyClosesTheLink();
@@ -347,15 +349,93 @@ void TestNetDeviceList::failedReleaseEndsTheClick()
     QCOMPARE(boxes.unexpected, QStringList());
 }
 
-void TestNetDeviceList::stalledClaimCostsOneWait()
+void TestNetDeviceList::slowClaimStillOpens()
 {
-    // Status bit 0 never drops to active: the claim's active-wait runs out.
+    // A healthy opening, for its packets, its pauses and what it shows.
     NetEncoderSim* sim = encoderAt();
     QVERIFY(sim);
-    sim->encoder().setFault(SimFault::StatusStuckIdle);
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    sim->clearRequests();
+    std::vector<DWORD> healthySleeps;
+    {
+        SleepRecorder sleeps;
+        click(itemOf(*sim));
+        healthySleeps = sleeps.sleeps();
+    }
+    const QStringList healthy = packetsOf(*sim);
+    const QStringList shown = shownReadFields(dialog);
+    QVERIFY(!shown.isEmpty());
+    delete dialog;
+    dialog = nullptr;
+
+    // The claim's active-wait runs out: it is logged, the trigger follows and the done-wait
+    // finds the claim done, so the opening reads the encoder as a healthy one does. The wait
+    // that ran out adds its polls and pauses, and nothing else.
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    sim->clearRequests();
+    sim->encoder().clearCommands();
+    // From the status read after the claim's command: its active-wait's 1500 polls.
+    sim->setRequestHook([sim](const NetRequest& request) {
+        if (request.text() == "wt 4000 32 01")
+            sim->encoder().setFaultInStatusReads(SimFault::StatusStuckIdle, 0, 1500);
+    });
+    SleepRecorder sleeps;
+    BoxAnswerer boxes;
+    click(itemOf(*sim));
+    sim->setRequestHook(nullptr);
+    QCOMPARE(boxes.unexpected, QStringList());
+    QStringList expected = healthy;
+    const int claim = expected.indexOf("wt 4000 32 01");
+    QVERIFY(claim > 0);
+    for (int i = 0; i < 1499; ++i)
+        expected.insert(claim + 1, "rd 4000");
+    QCOMPARE(packetsOf(*sim), expected);
+    std::vector<DWORD> pauses(1500, 3);
+    pauses.insert(pauses.end(), healthySleeps.begin(), healthySleeps.end());
+    QCOMPARE(sleeps.sleeps(), pauses);
+    QCOMPARE(shownReadFields(dialog), shown);
+    QCOMPARE(hostControls(*sim), QList<int>({1}));
+    QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/ch.png"));
+}
+
+void TestNetDeviceList::stalledClaimCostsAtMostTwoWaits_data()
+{
+    QTest::addColumn<bool>("neverDone"); // else every command is done at once
+    // The packets after the claim's active-wait, whose 1500 polls ran out.
+    QTest::addColumn<QStringList>("afterActiveWait");
+    const QStringList trigger{"wt 4010 32", "wt fff5", "rd fff5"};
+    const QStringList polls = QVector<QString>(1500, "rd 4000").toList();
+    // Status bit 0 never drops to active: the claim goes through at its done-wait, and the
+    // read-back ends at its first read's active-wait.
+    QTest::newRow("status never active: the claim's wait, then a read's")
+        << false
+        << trigger + QStringList{"rd 4000", "wt fff5", "rd fff5", "rd 4000", "wt 4000 31 08 ff"} +
+               polls;
+    // The claim's done-wait runs out too; nothing follows it.
+    QTest::newRow("claim not done in time") << true << trigger + polls;
+}
+
+void TestNetDeviceList::stalledClaimCostsAtMostTwoWaits()
+{
+    QFETCH(bool, neverDone);
+    QFETCH(QStringList, afterActiveWait);
+    NetEncoderSim* sim = encoderAt();
+    QVERIFY(sim);
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    if (neverDone) {
+        // From the status read after the claim's free-wait, its one poll; the claim then
+        // finishes a little after its done-wait has run out.
+        sim->encoder().setFaultInStatusReads(SimFault::StatusStuckIdle, 1, 1500);
+        sim->encoder().setPollsUntilDone(1500 + 50);
+    } else {
+        sim->encoder().setFault(SimFault::StatusStuckIdle);
+    }
     sim->clearRequests();
     SleepRecorder sleeps;
     BoxAnswerer boxes;
@@ -364,12 +444,23 @@ void TestNetDeviceList::stalledClaimCostsOneWait()
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(shownReadFields(dialog), QStringList());
-    // The handshake, the host control up to its active-wait, the wait's polls; nothing after.
-    const QStringList expected =
-        QStringList{"wt fff5", "rd fff5", "rd 4000", "wt 4008 01", "wt 4000 32 01"} +
-        QVector<QString>(1500, "rd 4000").toList();
-    QCOMPARE(packetsOf(*sim), expected);
-    QCOMPARE(sleeps.sleeps(), std::vector<DWORD>(1500, 3));
+    // The handshake, the claim up to its active-wait and that wait's polls; then the trigger.
+    const QStringList packets = packetsOf(*sim);
+    QCOMPARE(packets.mid(0, 5),
+             (QStringList{"wt fff5", "rd fff5", "rd 4000", "wt 4008 01", "wt 4000 32 01"}));
+    QCOMPARE(packets.mid(5, 1500), QVector<QString>(1500, "rd 4000").toList());
+    QCOMPARE(packets.mid(5 + 1500), afterActiveWait);
+    // Two waits of 1500 polls, 3 ms after each.
+    QCOMPARE(sleeps.sleeps(), std::vector<DWORD>(2 * 1500, 3));
+    QCOMPARE(hostControls(*sim), QList<int>({1}));
+
+    // The claim that was triggered is released by the next click, which connects again.
+    sim->encoder().setFault(SimFault::StatusStuckIdle, false);
+    sim->encoder().setPollsUntilDone(0);
+    click(itemOf(*sim));
+    QCOMPARE(boxes.unexpected, QStringList());
+    QVERIFY(!shownReadFields(dialog).isEmpty());
+    QCOMPARE(hostControls(*sim), QList<int>({1, 0, 1}));
 }
 
 void TestNetDeviceList::refreshAnsweredNoKeepsConnection()

@@ -7,6 +7,7 @@
 #include "tests/support/sleeprecorder.h"
 
 #include <QElapsedTimer>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +51,17 @@ const bool standardDescriptorsTaken = [] {
     return true;
 }();
 
+// What keeps the release's host control at close from going through at once.
+enum class CloseStall {
+    ReplyLost,          // the reply to its first poll is lost
+    HostBusy,           // status bit 2 stays set
+    ActiveUnseen,       // status bit 0 never drops to active; the command is done at once
+    ActiveUnseenNotDone // the same for the active-wait only; the command then works on
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(CloseStall)
 
 class TestNetDialog : public QObject
 {
@@ -68,8 +79,8 @@ private slots:
     void closeReleasesConnectedEncoder_data();
     void closeReleasesConnectedEncoder();
     void closeAfterIpChangeSendsNothing();
-    void closeCostsAtMostOneWait_data();
-    void closeCostsAtMostOneWait();
+    void closeCostsAtMostTwoWaits_data();
+    void closeCostsAtMostTwoWaits();
 
 private:
     // Opens the link to the simulator as the dialog's connection does, then clears its records.
@@ -193,26 +204,64 @@ void TestNetDialog::closeAfterIpChangeSendsNothing()
     QCOMPARE(udp_link.socket.load(), 0u);
 }
 
-void TestNetDialog::closeCostsAtMostOneWait_data()
+void TestNetDialog::closeCostsAtMostTwoWaits_data()
 {
-    QTest::addColumn<bool>("busy"); // else the host control's first reply is lost
-    QTest::newRow("reply lost") << false;
-    QTest::newRow("busy") << true;
+    QTest::addColumn<CloseStall>("stall");
+    QTest::addColumn<QStringList>("packets");
+    QTest::addColumn<int>("pauses"); // 2 ms after a free poll, 3 ms after a state poll
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("release"); // the host-control byte the processor took, -1: none
+    // The host control's free-wait is the one wait; an encoder that did not answer it gets no
+    // release packet, a busy one its release.
+    QTest::newRow("reply lost") << CloseStall::ReplyLost << failedReleasePackets(false) << 0 << 0
+                                << -1;
+    QTest::newRow("busy") << CloseStall::HostBusy << failedReleasePackets(true) << 1500 << 3000
+                          << -1;
+    // The active-wait that runs out is logged, and the trigger and the done-wait follow: a
+    // slow encoder still takes its release.
+    const QStringList command{"rd 4000", "wt 4008", "wt 4000 32 01"};
+    const QStringList polls = QVector<QString>(1500, "rd 4000").toList();
+    const QStringList trigger{"wt 4010 32", "wt fff5", "rd fff5"};
+    QTest::newRow("active-wait runs out")
+        << CloseStall::ActiveUnseen << command + polls + trigger + QStringList{"rd 4000", "wt fffa"}
+        << 1500 << 4500 << 0;
+    QTest::newRow("active- and done-wait run out")
+        << CloseStall::ActiveUnseenNotDone
+        << command + polls + trigger + polls + QStringList{"wt fffa"} << 3000 << 9000 << 0;
 }
 
-void TestNetDialog::closeCostsAtMostOneWait()
+void TestNetDialog::closeCostsAtMostTwoWaits()
 {
-    QFETCH(bool, busy);
+    QFETCH(CloseStall, stall);
+    QFETCH(QStringList, packets);
+    QFETCH(int, pauses);
+    QFETCH(int, pauseMs);
+    QFETCH(int, release);
     QVERIFY(linkTo(*sim));
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
-    failNextHostControl(*sim, busy);
+    SimEncoder& processor = sim->encoder();
+    switch (stall) {
+    case CloseStall::ReplyLost:
+    case CloseStall::HostBusy:
+        failNextHostControl(*sim, stall == CloseStall::HostBusy);
+        break;
+    case CloseStall::ActiveUnseen:
+        processor.setFault(SimFault::StatusStuckIdle);
+        break;
+    case CloseStall::ActiveUnseenNotDone:
+        // From the status read after the free-wait's one poll.
+        processor.setFaultInStatusReads(SimFault::StatusStuckIdle, 1, 1500);
+        processor.setPollsUntilDone(1000000);
+        break;
+    }
     SleepRecorder sleeps;
     delete dialog;
     dialog = nullptr;
-    // The host control's free-wait is the one wait; an encoder that did not answer it gets no
-    // release packet, a busy one its release.
-    QCOMPARE(packetsOf(*sim), failedReleasePackets(busy));
-    QCOMPARE(sleeps.sleeps(), busy ? std::vector<DWORD>(1500, 2) : std::vector<DWORD>());
+    QCOMPARE(packetsOf(*sim), packets);
+    const std::vector<DWORD> all = sleeps.sleeps();
+    QCOMPARE(int(all.size()), pauses);
+    QCOMPARE(int(std::accumulate(all.begin(), all.end(), DWORD(0))), pauseMs);
+    QCOMPARE(processor.hostControl(), release);
     QCOMPARE(udp_link.socket.load(), 0u);
 }
 
