@@ -95,7 +95,6 @@ void Tunedesk::initForm()
 {
     initShell(shellWidgetsOf(ui), ui->grpBox, SLOT(radioClick_C()), ui->rad_Encode);
     initEncoderPage(encoderPageWidgetsOf(ui), externalMemory);
-    encoderPage->setDialogFields({ui->lin_Sn});
 
     worker = new threadVek;
     connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
@@ -246,7 +245,6 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     deviceType = model == kUsbModel    ? DeviceModel2870
                  : model == kCardModel ? DeviceCard4710
                                        : DeviceNone;
-    ui->lin_Sn->clear();
 
     DeviceTable& table = *deviceTable;
     int found = -1;
@@ -268,7 +266,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     showAudioFields();
     if (buildGraphFor(entry) != PropertySetTaken) {
         graph.DestroyGraph();
-        encoderPage->leaveUnread();
+        leaveUnread();
         if (releaseFailed)
             encoderPage->reportReadFailure();
         return;
@@ -280,17 +278,10 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
         // once, and the next click opens it. A release is retried only on the same encoder.
         if (!oneEncoder(previous, found))
             inputClaimed = false;
-        encoderPage->leaveUnread();
+        leaveUnread();
         encoderPage->reportReadFailure();
     } else {
-        // The claim and the reads are one piece of work: when the input does not answer the
-        // claim, the reads send nothing, the input stays unread and the user is told once.
-        encoderPage->readDevice(ReadPurpose::Opening, [this] {
-            const uint8_t claim = 1;
-            externalMemory.write_host_control(kHostControlAddress, &claim, 1);
-            inputClaimed = externalMemory.command_triggered();
-            readDeviceSettings();
-        });
+        readInput(ReadPurpose::Opening);
     }
     graph.CreateTuneRequest();
 
@@ -327,16 +318,42 @@ bool Tunedesk::takesAudio() const
     return deviceType == DeviceModel2870;
 }
 
-int Tunedesk::readDeviceSettings()
+QString Tunedesk::readDeviceSettings(PageReading& reading)
 {
-    encoderPage->readInputFormat();
+    encoderPage->readInputFormat(reading);
     const std::array<uint8_t, 6> mac = encoderPage->readMac();
-    ui->lin_Sn->setText(QString::asprintf("MAC:%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
-                                          mac[2], mac[3], mac[4], mac[5]));
-    encoderPage->readEncoderSettings();
+    encoderPage->readEncoderSettings(reading);
     if (takesAudio())
-        encoderPage->readAudioParameter();
-    return 0;
+        encoderPage->readAudioParameter(reading);
+    return QString::asprintf("MAC:%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+                             mac[4], mac[5]);
+}
+
+bool Tunedesk::readInput(ReadPurpose purpose)
+{
+    const bool opening = purpose == ReadPurpose::Opening;
+    QString macLine;
+    // The claim and the reads are one piece of work: when the input does not answer the
+    // claim, the reads send nothing, the input stays unread and the user is told once.
+    const bool read = encoderPage->readDevice(purpose, [&](PageReading& reading) {
+        if (opening) {
+            const uint8_t claim = 1;
+            externalMemory.write_host_control(kHostControlAddress, &claim, 1);
+            inputClaimed = externalMemory.command_triggered();
+        }
+        macLine = readDeviceSettings(reading);
+    });
+    if (read)
+        ui->lin_Sn->setText(macLine);
+    else if (opening)
+        ui->lin_Sn->clear();
+    return read;
+}
+
+void Tunedesk::leaveUnread()
+{
+    encoderPage->leaveUnread();
+    ui->lin_Sn->clear();
 }
 
 void Tunedesk::showAudioFields()
@@ -366,10 +383,9 @@ void Tunedesk::show_status(Msg* g)
     // A failed apply is not read back: the device that failed it would only hold the window
     // for another wait, and the form keeps what the apply took from it. Defaults that went
     // through are known without reading.
-    if (outcome == ApplyOutcome::Succeeded &&
-        !encoderPage->readDevice(ReadPurpose::ReadBack, [this] { readDeviceSettings(); }) &&
+    if (outcome == ApplyOutcome::Succeeded && !readInput(ReadPurpose::ReadBack) &&
         loadDefaultsPending == 1)
-        encoderPage->showDefaults(takesAudio());
+        encoderPage->showWrittenDefaults(takesAudio());
     loadDefaultsPending = 0;
 }
 

@@ -60,8 +60,6 @@ void Tunedesk::initForm()
     initShell(shellWidgetsOf(ui), ui->gbx_SelectPage, SLOT(radioClick_HN()), ui->rad_Hdmi);
 
     initEncoderPage(encoderPageWidgetsOf(ui), externalMemory);
-    encoderPage->setDialogFields({ui->lin_NetMac, ui->lab_NetMac, ui->lin_Ip, ui->com_SelectRtpUdp,
-                                  ui->com_OpenCloseTs, ui->lin_TarPort, ui->lin_TarIp});
 
     worker = new threadVek;
     connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
@@ -193,7 +191,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
     // A release that failed has cost this click its one wait: nothing more is sent, and the
     // next click connects.
     if (!released) {
-        encoderPage->leaveUnread();
+        leaveUnread();
         encoderPage->reportReadFailure();
         return;
     }
@@ -202,7 +200,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
 
     udp_link.socket = uint32_t(get_right_to_use(clicked->ip, clicked->port));
     if (!udp_link.isOpen()) {
-        encoderPage->leaveUnread();
+        leaveUnread();
         QMessageBox::critical(this, tr(NetDialogText::kTitleErro), tr(NetDialogText::kConnectFail),
                               QMessageBox::Ok, QMessageBox::Ok);
         return;
@@ -211,20 +209,14 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
     if (item->parent()->text(0) != NetDialogText::kModel2870) {
         // Not claimed and not read: nothing of it is shown, and Apply refuses it.
         deviceType = DeviceNone;
-        encoderPage->leaveUnread();
+        leaveUnread();
         return;
     }
     item->setIcon(0, QIcon(NetDialogText::kIconConnected));
     deviceType = DeviceModel2870;
     channel = 0;
 
-    // The claim and the read-back are one piece of work. An encoder that does not answer the
-    // claim is not read; it stays connected, so that a click on its item tries again.
-    encoderPage->readDevice(ReadPurpose::Opening, [this] {
-        writeHostControl(1); // claims the encoder
-        if (!externalMemory.transfer_failed())
-            readDeviceSettings();
-    });
+    readEncoder(ReadPurpose::Opening);
 }
 
 void Tunedesk::on_btn_Refresh_clicked()
@@ -243,27 +235,27 @@ void Tunedesk::on_btn_Refresh_clicked()
     workerCommand.store(CmdScan, std::memory_order_release);
 }
 
-int Tunedesk::readDeviceSettings()
+int Tunedesk::readDeviceSettings(PageReading& reading, NetFields& fields)
 {
     if (externalMemory.udp_check_i2c_bus() == -1)
         return -1;
     // The encoder page, without the local tool's MAC line (the MAC shown is Local_parameter's)
     // and with the audio block always read.
-    encoderPage->readInputFormat();
-    encoderPage->readEncoderSettings();
-    encoderPage->readAudioParameter();
-    readIpSettings();
-    readStreamSettings();
+    encoderPage->readInputFormat(reading);
+    encoderPage->readEncoderSettings(reading);
+    encoderPage->readAudioParameter(reading);
+    readIpSettings(fields);
+    readStreamSettings(fields);
     return 0;
 }
 
-int Tunedesk::readIpSettings()
+int Tunedesk::readIpSettings(NetFields& fields)
 {
     namespace lp = local_parameter;
     uint8_t p[lp::Size] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead, lp::Address, p,
                                                 lp::Size);
-    // Bytes that were not read are neither logged nor shown.
+    // Bytes that were not read are not logged.
     if (externalMemory.transfer_failed())
         return -1;
     const uint8_t* mac = p + lp::Mac;
@@ -274,39 +266,31 @@ int Tunedesk::readIpSettings()
     qDebug("local netip:%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
     qDebug("server port:%d", port);
 
-    const QString macText = QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
-                                              mac[2], mac[3], mac[4], mac[5]);
-    const QString ipText = QString::asprintf("%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
-    ui->lin_NetMac->setText(macText);
-    ui->lab_NetMac->setText(macText);
-    ui->lin_Ip->setText(QString("%1:%2").arg(ipText).arg(port));
-    // The item is outside the page's fields: it shows only an address that was read.
-    if (selectedIndex >= 0 && selectedIndex < deviceCount && deviceTable[selectedIndex]->childItem)
-        deviceTable[selectedIndex]->childItem->setText(0, captureText(ipText, port));
+    fields.mac = QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+                                   mac[4], mac[5]);
+    fields.address = QString::asprintf("%d.%d.%d.%d:%d", ip[0], ip[1], ip[2], ip[3], port);
     return 0;
 }
 
-int Tunedesk::readStreamSettings()
+int Tunedesk::readStreamSettings(NetFields& fields)
 {
     namespace rp = rtp_program_block;
     uint8_t select[8] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead,
                                                 kProtocolSelectAddress, select, 1);
-    // Bytes that were not read are neither logged nor shown.
+    // Bytes that were not read are not logged.
     if (externalMemory.transfer_failed())
         return -1;
-    const int protocol = select[0] & 1;
-    qDebug("select udp/rtp:%d", protocol);
-    ui->com_SelectRtpUdp->setCurrentIndex(protocol);
+    fields.protocol = select[0] & 1;
+    qDebug("select udp/rtp:%d", fields.protocol);
 
     uint8_t flags[8] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead, rp::Address,
                                                 flags, 1);
     if (externalMemory.transfer_failed())
         return -1;
-    const int gate = (flags[0] >> 7) & 1;
-    qDebug("rtp_gate:%d", gate);
-    ui->com_OpenCloseTs->setCurrentIndex(gate);
+    fields.tsGate = (flags[0] >> 7) & 1;
+    qDebug("rtp_gate:%d", fields.tsGate);
 
     // Port and address; byte 1 (always 0xFF) is not read.
     uint8_t target[8] = {};
@@ -316,11 +300,63 @@ int Tunedesk::readStreamSettings()
         return -1;
     const int port = target[0] * 256 + target[1];
     qDebug("udp port:%d", port);
-    ui->lin_TarPort->setText(QString("%1").arg(port));
+    fields.targetPort = QString("%1").arg(port);
     const uint8_t* ip = target + 2;
     qDebug("ip addr:%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
-    ui->lin_TarIp->setText(QString("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]));
+    fields.targetIp = QString("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
     return 0;
+}
+
+bool Tunedesk::readEncoder(ReadPurpose purpose)
+{
+    const bool opening = purpose == ReadPurpose::Opening;
+    NetFields fields;
+    // The claim and the read-back are one piece of work. An encoder that does not answer the
+    // claim is not read; it stays connected, so that a click on its item tries again.
+    const bool read = encoderPage->readDevice(purpose, [&](PageReading& reading) {
+        if (opening)
+            writeHostControl(1); // claims the encoder
+        if (!externalMemory.transfer_failed())
+            readDeviceSettings(reading, fields);
+    });
+    if (read) {
+        showNetFields(fields);
+        if (selectedIndex >= 0 && selectedIndex < deviceCount &&
+            deviceTable[selectedIndex]->childItem)
+            deviceTable[selectedIndex]->childItem->setText(0, "Capture " + fields.address);
+    } else if (opening) {
+        showNetFields(NetFields{});
+    }
+    return read;
+}
+
+void Tunedesk::leaveUnread()
+{
+    encoderPage->leaveUnread();
+    showNetFields(NetFields{});
+}
+
+NetFields Tunedesk::shownNetFields() const
+{
+    NetFields f;
+    f.mac = ui->lin_NetMac->text();
+    f.address = ui->lin_Ip->text();
+    f.protocol = ui->com_SelectRtpUdp->currentIndex();
+    f.tsGate = ui->com_OpenCloseTs->currentIndex();
+    f.targetPort = ui->lin_TarPort->text();
+    f.targetIp = ui->lin_TarIp->text();
+    return f;
+}
+
+void Tunedesk::showNetFields(const NetFields& f)
+{
+    ui->lin_NetMac->setText(f.mac);
+    ui->lab_NetMac->setText(f.mac);
+    ui->lin_Ip->setText(f.address);
+    ui->com_SelectRtpUdp->setCurrentIndex(f.protocol);
+    ui->com_OpenCloseTs->setCurrentIndex(f.tsGate);
+    ui->lin_TarPort->setText(f.targetPort);
+    ui->lin_TarIp->setText(f.targetIp);
 }
 
 void Tunedesk::on_btn_Run_clicked()
@@ -367,13 +403,13 @@ bool Tunedesk::confirmApply()
 void Tunedesk::applyStreamSettings()
 {
     namespace rp = rtp_program_block;
-    protocolSelect = uint8_t(ui->com_SelectRtpUdp->currentIndex());
-    rtp_program[rp::Flags] =
-        uint8_t(rp::FlagsBase + rp::FlagTsOn * ui->com_OpenCloseTs->currentIndex());
+    const NetFields f = shownNetFields();
+    protocolSelect = uint8_t(f.protocol);
+    rtp_program[rp::Flags] = uint8_t(rp::FlagsBase + rp::FlagTsOn * f.tsGate);
     rtp_program[rp::Fixed] = rp::FixedByte;
-    putPort(rtp_program + rp::Port, ui->lin_TarPort->text().toInt(nullptr, 10));
+    putPort(rtp_program + rp::Port, f.targetPort.toInt(nullptr, 10));
     int ip[4] = {};
-    scanFields(ui->lin_TarIp->text().toLatin1().constData(), "...", 10, 0, ip, 4);
+    scanFields(f.targetIp.toLatin1().constData(), "...", 10, 0, ip, 4);
     for (int i = 0; i < 4; ++i)
         rtp_program[rp::Ip + i] = uint8_t(ip[i]);
     for (int i = 0; i < rp::CopySize; ++i)
@@ -386,14 +422,15 @@ void Tunedesk::applyStreamSettings()
 void Tunedesk::applyIpSettings()
 {
     namespace lp = local_parameter;
+    const NetFields f = shownNetFields();
     int mac[6] = {};
-    scanFields(ui->lin_NetMac->text().toLatin1().constData(), ":::::", 16, 2, mac, 6);
+    scanFields(f.mac.toLatin1().constData(), ":::::", 16, 2, mac, 6);
     for (int i = 0; i < 6; ++i)
         Local_parameter[lp::Mac + i] = uint8_t(mac[i]);
     Local_parameter[6] = 0;
     Local_parameter[7] = 0;
     int address[5] = {};
-    scanFields(ui->lin_Ip->text().toLatin1().constData(), "...:", 10, 0, address, 5);
+    scanFields(f.address.toLatin1().constData(), "...:", 10, 0, address, 5);
     for (int i = 0; i < 4; ++i)
         Local_parameter[lp::Ip + i] = uint8_t(address[i]);
     putPort(Local_parameter + lp::Port, address[4]);
@@ -416,11 +453,11 @@ void Tunedesk::show_status(Msg* g)
     // for another wait, and the form keeps what the apply took from it. Defaults that went
     // through are known without reading.
     const bool failed = outcome == ApplyOutcome::Failed;
-    if (!failed &&
-        !encoderPage->readDevice(ReadPurpose::ReadBack, [this] { readDeviceSettings(); }) &&
-        loadDefaultsPending == 1) {
-        encoderPage->showDefaults(true);
-        ui->com_OpenCloseTs->setCurrentIndex(0);
+    if (!failed && !readEncoder(ReadPurpose::ReadBack) && loadDefaultsPending == 1) {
+        encoderPage->showWrittenDefaults(true);
+        NetFields fields = shownNetFields();
+        fields.tsGate = 0; // the stream output that Load Defaults turned off
+        showNetFields(fields);
     }
     if (failed) {
         // New IP settings that did not all arrive are never made active by a reset pulse.

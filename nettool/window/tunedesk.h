@@ -11,6 +11,7 @@
 #include "nettool/link/externalmemory.h"
 #include "nettool/window/netdevice.h"
 #include "nettool/window/netdialogstate.h"
+#include "nettool/window/netfields.h"
 
 #include <array>
 
@@ -88,15 +89,23 @@ private:
     // closed without a packet and the user is warned.
     void completeIpChange();
 
-    // Reads every setting of the connected encoder into the pages: 0, or -1 (nothing read)
-    // when its I2C bus is busy, it did not answer the bus check or no encoder of model 2870 is
-    // connected. Runs inside encoderPage's readDevice: reads after a failed one send nothing,
-    // and the page then keeps what it showed (or is emptied, for an opening).
-    int readDeviceSettings();
-    // Local_parameter: MAC, address and control port (also the connected encoder's item).
-    int readIpSettings();
+    // Reads every setting of the connected encoder into `reading` and `fields`: 0, or -1
+    // (nothing read) when its I2C bus is busy, it did not answer the bus check or no encoder of
+    // model 2870 is connected. Runs inside encoderPage's readDevice: reads after a failed one
+    // send nothing.
+    int readDeviceSettings(PageReading& reading, NetFields& fields);
+    // Local_parameter: MAC, address and control port.
+    int readIpSettings(NetFields& fields);
     // Protocol select and rtp_program: stream protocol, gate, target port and address.
-    int readStreamSettings();
+    int readStreamSettings(NetFields& fields);
+    // Reads the connected encoder (an opening claims it first) and shows what was read, the
+    // network page and the encoder's item included, when everything was read; a failed opening
+    // leaves both pages empty, a failed read-back changes nothing. True when read.
+    bool readEncoder(ReadPurpose purpose);
+    // The selected encoder is not read: both pages are emptied.
+    void leaveUnread();
+    NetFields shownNetFields() const;
+    void showNetFields(const NetFields& fields);
 
     Ui::Tunedesk* ui;
     ExternalMemory externalMemory; // every read and host-control write the dialog makes
