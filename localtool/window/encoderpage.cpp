@@ -512,4 +512,5 @@ void EncoderPage::showWrittenDefaults(bool takeAudio)
     if (takeAudio)
         written.audio = PageReading::Audio{s.audioInput, s.audioRateIndex};
     show(complete(written, base));
+    settingsRead = true;
 }

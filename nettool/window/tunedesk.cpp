@@ -321,11 +321,13 @@ bool Tunedesk::readEncoder(ReadPurpose purpose)
     });
     if (read) {
         showNetFields(fields);
+        networkFieldsRead = true;
         if (selectedIndex >= 0 && selectedIndex < deviceCount &&
             deviceTable[selectedIndex]->childItem)
             deviceTable[selectedIndex]->childItem->setText(0, "Capture " + fields.address);
     } else if (opening) {
         showNetFields(NetFields{});
+        networkFieldsRead = false;
     }
     return read;
 }
@@ -334,6 +336,7 @@ void Tunedesk::leaveUnread()
 {
     encoderPage->leaveUnread();
     showNetFields(NetFields{});
+    networkFieldsRead = false;
 }
 
 NetFields Tunedesk::shownNetFields() const
@@ -379,7 +382,7 @@ void Tunedesk::on_tabNetwork_currentChanged(int idx)
 
 void Tunedesk::on_btn_Set_clicked()
 {
-    if (!udp_link.isOpen() || !encoderPage->deviceRead()) {
+    if (!udp_link.isOpen() || !encoderPage->deviceRead() || !networkFieldsRead) {
         QMessageBox::warning(this, tr(NetDialogText::kTitleWarn), tr(EncoderPageText::kNotOpen));
         return;
     }

@@ -116,6 +116,10 @@ private:
     // ipChangeState before new IP settings were posted; it returns there when their apply
     // fails.
     uint8_t ipChangeStateBeforePost = 0;
+    // The network page shows what the connected encoder holds: it was read with the encoder
+    // page. Load Defaults makes an unread encoder read without reading its network identity,
+    // which an IP apply would then overwrite with whatever the page shows.
+    bool networkFieldsRead = false;
     // Address and port bytes of the IP settings last posted, as Local_parameter held them.
     std::array<uint8_t, 6> appliedAddress{};
 };

@@ -16,10 +16,11 @@
 #include "sim/encodermemorymap.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
+#include "tests/localtool/window/localdialogtest.h"
+#include "tests/support/appliedblock.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/formcheck.h"
 #include "tests/support/formfields.h"
-#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/sleeprecorder.h"
 #include "tests/support/testwait.h"
 
@@ -62,6 +63,7 @@ private slots:
     void unreadInputRefusesApply();
     void oneWaitPerClick_data();
     void oneWaitPerClick();
+    void loadDefaultsReadsAnUnreadInput_data();
     void loadDefaultsReadsAnUnreadInput();
     void openingShowsNothingOfTheInputBefore();
     void nextApplyWritesWhatTheFormShows_data();
@@ -376,8 +378,16 @@ void TestLocalFailures::oneWaitPerClick()
     QCOMPARE(controls, reopening);
 }
 
+void TestLocalFailures::loadDefaultsReadsAnUnreadInput_data()
+{
+    QTest::addColumn<bool>("readBackLost");
+    QTest::newRow("read back") << false;
+    QTest::newRow("read-back lost") << true;
+}
+
 void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
 {
+    QFETCH(bool, readBackLost);
     makeDialog();
     hardware->usbBox.setFault(SimFault::QuerySupportedFails);
     BoxAnswerer answers;
@@ -386,19 +396,43 @@ void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
     QCOMPARE(answers.pending(), 0);
     applyIsRefused(answers);
 
-    // Load Defaults writes no form value: it runs, and its read-back reads the input.
+    // Load Defaults writes no value of the form, so it runs, and sends no claim: the input is
+    // claimed only by its opening. Once its writes went through, the input counts as read.
     hardware->usbBox.setFault(SimFault::QuerySupportedFails, false);
+    hardware->usbBox.clearCommands();
     answers.expect("question", text(EncoderPageText::kLoadDefaults), QMessageBox::Yes);
-    answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok);
+    answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok, [&] {
+        if (readBackLost)
+            hardware->usbBox.setFault(SimFault::QuerySupportedFails);
+    });
+    if (readBackLost)
+        answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok,
+                       [&] { hardware->usbBox.setFault(SimFault::QuerySupportedFails, false); });
     QTest::mouseClick(child<QPushButton>("btn_Res"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
-    QCOMPARE(child<QLineEdit>("lin_PgmNo")->text(), QString("1"));
-    QCOMPARE(child<QLineEdit>("lin_Sn")->text(), QString("MAC:00:1b:c5:4a:70:20"));
-    answers.expect("question", text(EncoderPageText::kApply), QMessageBox::No);
-    QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
-    QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
+    for (const SimCommand& c : hardware->usbBox.commands())
+        QVERIFY(c.opcode != HostControl);
+    QCOMPARE(child<QLineEdit>("lin_PgmNo")->text(), QString("1"));
+    QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString("HDMI4a7020"));
+    QVERIFY(child<QRadioButton>("rad_Aut")->isChecked());
+    QCOMPARE(child<QLineEdit>("lin_Sn")->text(),
+             readBackLost ? QString() : QString("MAC:00:1b:c5:4a:70:20"));
+    // What Load Defaults does not write shows what a fresh dialog shows.
+    QCOMPARE(child<QLineEdit>("lin_Wid")->text(), QString("1280"));
+    QCOMPARE(emptyAppliedFields(dialog.get(), true), QStringList());
+
+    // Apply is taken, and writes what the form shows.
+    child<QRadioButton>("rad_Adv")->click();
+    const QStringList shown = blockShown(dialog.get(), true);
+    answers.expect("question", text(EncoderPageText::kApply), QMessageBox::Yes);
+    answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(blockWritten(hardware->usbBox, 0, true), shown);
 }
 
 void TestLocalFailures::openingShowsNothingOfTheInputBefore()
