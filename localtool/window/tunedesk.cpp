@@ -268,21 +268,24 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
         graph.DestroyGraph();
         leaveUnread();
         if (releaseFailed)
-            encoderPage->reportReadFailure();
+            encoderPage->reportReleaseFailure();
         return;
     }
 
+    // A release that failed has had its one wait, and the user is told of it. On the same
+    // encoder a claim would only wait once more: the clicked input is selected but unread, and
+    // the next click opens it (its release retried). Another encoder is opened as ever; the
+    // release is not retried then.
+    const bool sameEncoder = oneEncoder(previous, found);
     if (releaseFailed) {
-        // The click has had its one wait on the input that did not take its release: a claim
-        // would only wait once more. The clicked input is selected but unread, the user is told
-        // once, and the next click opens it. A release is retried only on the same encoder.
-        if (!oneEncoder(previous, found))
+        encoderPage->reportReleaseFailure();
+        if (!sameEncoder)
             inputClaimed = false;
-        leaveUnread();
-        encoderPage->reportReadFailure();
-    } else {
-        readInput(ReadPurpose::Opening);
     }
+    if (releaseFailed && sameEncoder)
+        leaveUnread();
+    else
+        readInput(ReadPurpose::Opening);
     graph.CreateTuneRequest();
 
     item->setIcon(0, QIcon(kOpenIcon));

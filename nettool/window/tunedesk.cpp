@@ -175,6 +175,9 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
         return;
 
     // Also when the clicked encoder is the connected one: it is released and connected again.
+    NetDevice* previous = udp_link.isOpen() && selectedIndex >= 0 && selectedIndex < deviceCount
+                              ? deviceTable[selectedIndex]
+                              : nullptr;
     const bool released = releaseEncoder();
 
     NetDevice* clicked = nullptr;
@@ -188,12 +191,15 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
             clicked = device;
         }
     }
-    // A release that failed has cost this click its one wait: nothing more is sent, and the
-    // next click connects.
+    // A release that failed has cost this click its one wait, and the user is told of it. The
+    // encoder clicked again gets nothing more (the next click connects it); another one is
+    // connected as ever.
     if (!released) {
-        leaveUnread();
-        encoderPage->reportReadFailure();
-        return;
+        encoderPage->reportReleaseFailure();
+        if (!clicked || clicked == previous) {
+            leaveUnread();
+            return;
+        }
     }
     if (!clicked)
         return;

@@ -40,8 +40,8 @@ private slots:
     // A click on an encoder item: releases the encoder connected so far, connects the clicked
     // one (access handshake, host control 1) and reads its settings. An encoder that could not
     // be claimed or read stays selected but unread: Apply refuses it until a read succeeds.
-    // After a release that failed nothing more is sent. The model item does nothing. `column`
-    // is not used.
+    // After a release that failed the user is told, and the encoder clicked again gets nothing
+    // more; another encoder is connected. The model item does nothing. `column` is not used.
     void showSelectedImage(QTreeWidgetItem* item, int column);
     // One encoder that discovery reported, `num` its number in the scan; a number that is not
     // the next free slot of the table is ignored.

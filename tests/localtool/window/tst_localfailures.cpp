@@ -63,6 +63,8 @@ private slots:
     void unreadInputRefusesApply();
     void oneWaitPerClick_data();
     void oneWaitPerClick();
+    void failedReleaseOpensAnotherEncoder_data();
+    void failedReleaseOpensAnotherEncoder();
     void loadDefaultsReadsAnUnreadInput_data();
     void loadDefaultsReadsAnUnreadInput();
     void openingShowsNothingOfTheInputBefore();
@@ -295,22 +297,24 @@ void TestLocalFailures::oneWaitPerClick_data()
     // that did not take its release), then the claim.
     QTest::addColumn<QByteArray>("reopening");
     const QString busy = text(EncoderPageText::kReadBusy);
-    const QString silent = text(EncoderPageText::kReadNoAnswer);
     const QByteArray releaseAndClaim("\x00\x01", 2);
     const QByteArray claim("\x01", 1);
-    // The open input clicked again: its release finds it busy or silent, and no claim follows.
+    // The open input clicked again: its release finds it busy or silent, the user is told, and
+    // no claim follows.
+    const QString releaseBusy = text(EncoderPageText::kReleaseBusy);
+    const QString releaseSilent = text(EncoderPageText::kReleaseNoAnswer);
     QTest::newRow("card clicked again, busy")
         << int(Card) << int(Card) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000
-        << 4000 << busy << releaseAndClaim;
+        << 4000 << releaseBusy << releaseAndClaim;
     QTest::newRow("USB box clicked again, busy")
         << int(Usb) << int(Usb) << int(Usb) << SimFault::HostBusy << 2 * 3 * 1500 << 1500 << 3000
-        << busy << releaseAndClaim;
+        << releaseBusy << releaseAndClaim;
     QTest::newRow("card clicked again, silent")
         << int(Card) << int(Card) << int(Card) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent << releaseAndClaim;
+        << releaseSilent << releaseAndClaim;
     QTest::newRow("USB box clicked again, silent")
         << int(Usb) << int(Usb) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent << releaseAndClaim;
+        << releaseSilent << releaseAndClaim;
     // A stalled input's claim ends at its first wait that runs out; no read follows it. The
     // card triggers its command before that wait, the USB box does not.
     QTest::newRow("card's claim, active-wait")
@@ -322,14 +326,6 @@ void TestLocalFailures::oneWaitPerClick_data()
     QTest::newRow("USB box's claim, bus status")
         << int(None) << int(Usb) << int(Usb) << SimFault::BusStatusNever55
         << 2 * (3 + 3 + 3 + 3 + 3 + 5000) << 5000 << 5000 << busy << releaseAndClaim;
-    // A switch whose release failed: the click has had its wait, so the other input is not
-    // claimed in it, nor released later: the release that failed was another encoder's.
-    QTest::newRow("busy card, USB box clicked")
-        << int(Card) << int(Usb) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000
-        << 4000 << busy << claim;
-    QTest::newRow("silent USB box, card clicked")
-        << int(Usb) << int(Card) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent << claim;
 }
 
 void TestLocalFailures::oneWaitPerClick()
@@ -376,6 +372,63 @@ void TestLocalFailures::oneWaitPerClick()
         if (c.opcode == HostControl)
             controls += char(c.data[0]);
     QCOMPARE(controls, reopening);
+}
+
+void TestLocalFailures::failedReleaseOpensAnotherEncoder_data()
+{
+    QTest::addColumn<int>("before"); // the input open before, which fails its release
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<int>("sleepCount"); // Sleep calls of the release's one wait
+    QTest::addColumn<QString>("warning");
+    const QString busy = text(EncoderPageText::kReleaseBusy);
+    const QString silent = text(EncoderPageText::kReleaseNoAnswer);
+    QTest::newRow("busy card, USB box clicked")
+        << int(Card) << SimFault::StatusStuckActive << 4000 << busy;
+    QTest::newRow("silent card, USB box clicked")
+        << int(Card) << SimFault::QuerySupportedFails << 0 << silent;
+    QTest::newRow("busy USB box, card clicked") << int(Usb) << SimFault::HostBusy << 1500 << busy;
+    QTest::newRow("silent USB box, card clicked")
+        << int(Usb) << SimFault::QuerySupportedFails << 0 << silent;
+}
+
+void TestLocalFailures::failedReleaseOpensAnotherEncoder()
+{
+    QFETCH(int, before);
+    QFETCH(SimFault, fault);
+    QFETCH(int, sleepCount);
+    QFETCH(QString, warning);
+    const int target = before == Card ? Usb : Card;
+    // The Sleep calls of a healthy opening of the target.
+    makeDialog();
+    int openingSleeps = 0;
+    {
+        SleepRecorder sleeps;
+        click(target);
+        openingSleeps = int(sleeps.sleeps().size());
+    }
+
+    makeDialog();
+    click(before);
+    encoder(before).setFault(fault);
+    encoder(before).clearCommands();
+    encoder(target).clearCommands();
+    SleepRecorder sleeps;
+    BoxAnswerer answers;
+    answers.expect("warn", warning, QMessageBox::Ok);
+    click(target);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+    // The release had its one wait; the other encoder is claimed and read as ever.
+    QCOMPARE(int(sleeps.sleeps().size()), sleepCount + openingSleeps);
+    QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString(target == Card ? "CARD" : "USBBOX"));
+    QCOMPARE(encoder(target).hostControl(), 1);
+    // Nothing but the release reached the encoder that failed it.
+    for (const SimCommand& c : encoder(before).commands())
+        QVERIFY(c.opcode == HostControl && c.data[0] == 0);
+    answers.expect("question", text(EncoderPageText::kApply), QMessageBox::No);
+    QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
 }
 
 void TestLocalFailures::loadDefaultsReadsAnUnreadInput_data()
