@@ -288,8 +288,16 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
         readInput(ReadPurpose::Opening);
     graph.CreateTuneRequest();
 
-    item->setIcon(0, QIcon(kOpenIcon));
     deviceOpen = 1;
+    showInputIcon();
+}
+
+void Tunedesk::showInputIcon()
+{
+    QTreeWidgetItem* item = deviceTable->entries[size_t(selectedIndex)].treeItem;
+    if (item)
+        item->setIcon(
+            0, QIcon(deviceOpen == 1 && encoderPage->deviceRead() ? kOpenIcon : kClosedIcon));
 }
 
 Tunedesk::PropertySetResult Tunedesk::buildGraphFor(const CaptureDevice& entry)
@@ -389,6 +397,7 @@ void Tunedesk::show_status(Msg* g)
     if (outcome == ApplyOutcome::Succeeded && !readInput(ReadPurpose::ReadBack) &&
         loadDefaultsPending == 1)
         encoderPage->showWrittenDefaults(takesAudio());
+    showInputIcon();
     loadDefaultsPending = 0;
 }
 

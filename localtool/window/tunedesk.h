@@ -65,6 +65,9 @@ private:
     bool readInput(ReadPurpose purpose);
     // The selected input is not read: the page and lin_Sn are emptied.
     void leaveUnread();
+    // The open input's item shows the open icon once the input was read, the closed one
+    // otherwise.
+    void showInputIcon();
     // The audio fields are enabled for the model that has them (the USB box).
     void showAudioFields();
     // The stream target of ".vek" into lin_TarIp, lin_TarPort and com_Net (the defaults when it

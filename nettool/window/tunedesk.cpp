@@ -218,11 +218,11 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
         leaveUnread();
         return;
     }
-    item->setIcon(0, QIcon(NetDialogText::kIconConnected));
     deviceType = DeviceModel2870;
     channel = 0;
 
     readEncoder(ReadPurpose::Opening);
+    showEncoderIcon();
 }
 
 void Tunedesk::on_btn_Refresh_clicked()
@@ -468,6 +468,7 @@ void Tunedesk::show_status(Msg* g)
         fields.tsGate = 0; // the stream output that Load Defaults turned off
         showNetFields(fields);
     }
+    showEncoderIcon();
     if (failed) {
         // New IP settings that did not all arrive are never made active by a reset pulse.
         if (ipChangeState == IpChangePosted)
@@ -485,29 +486,42 @@ void Tunedesk::completeIpChange()
     // The pulse is work of its own: whatever the read-back left in the mark, it is sent.
     encoderPage->beginDeviceWork();
     externalMemory.reset_net_module();
-    NetDevice* device =
-        selectedIndex >= 0 && selectedIndex < deviceCount ? deviceTable[selectedIndex] : nullptr;
-    if (externalMemory.transfer_failed()) {
-        // Whether the encoder took its new address is unknown: the link is given up without a
-        // packet that could wait on either address, and a discovery finds the encoder.
-        udp_link.socket = drop_device(int(udp_link.socket.load()));
-        if (device && device->childItem)
-            device->childItem->setIcon(0, QIcon(NetDialogText::kIconClosed));
-        ipChangeState = IpChangeNone;
-        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn),
-                             tr(NetDialogText::kResetNoAnswer));
-        return;
-    }
-    // The address and port that the encoder was given, not the text of the form again.
+    const bool pulseAnswered = !externalMemory.transfer_failed();
+    // The pulse went out whole either way, so the encoder has most likely taken the address and
+    // port that it was given (not the text of the form again): its entry, its item and the IP
+    // field follow them, and a click on the item connects there.
     const uint8_t* a = appliedAddress.data();
     const QString ip = QString::asprintf("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
     const int port = a[4] * 256 + a[5];
-    if (device) {
+    if (selectedIndex >= 0 && selectedIndex < deviceCount) {
+        NetDevice* device = deviceTable[selectedIndex];
         device->ip = ip;
         device->port = port;
         if (device->childItem)
             device->childItem->setText(0, captureText(ip, port));
     }
+    NetFields fields = shownNetFields();
+    fields.address = QString("%1:%2").arg(ip).arg(port);
+    showNetFields(fields);
+    if (!pulseAnswered) {
+        // Whether it did is unknown: the link is given up without a packet that could wait on
+        // either address; a click on the item or a discovery finds the encoder.
+        udp_link.socket = drop_device(int(udp_link.socket.load()));
+        showEncoderIcon();
+        ipChangeState = IpChangeNone;
+        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn),
+                             tr(NetDialogText::kResetNoAnswer));
+        return;
+    }
     aim_link(ip, port);
     ipChangeState = IpChangeCompleted;
+}
+
+void Tunedesk::showEncoderIcon()
+{
+    if (selectedIndex < 0 || selectedIndex >= deviceCount || !deviceTable[selectedIndex]->childItem)
+        return;
+    const bool connected = udp_link.isOpen() && encoderPage->deviceRead();
+    deviceTable[selectedIndex]->childItem->setIcon(
+        0, QIcon(connected ? NetDialogText::kIconConnected : NetDialogText::kIconClosed));
 }

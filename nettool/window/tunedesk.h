@@ -84,9 +84,9 @@ private:
     void applyIpSettings();
     bool confirmApply();
     // The encoder has stored new IP settings: reset its network module through the old
-    // address, take the address and port that were applied into the connected entry and its
-    // item and aim the link there, socket kept. When a reply of the pulse was lost, the link is
-    // closed without a packet and the user is warned.
+    // address, take the address and port that were applied into the connected entry, its item
+    // and the IP field, and aim the link there, socket kept. When a reply of the pulse was
+    // lost, the link is closed without a packet and the user is warned.
     void completeIpChange();
 
     // Reads every setting of the connected encoder into `reading` and `fields`: 0, or -1
@@ -104,6 +104,9 @@ private:
     bool readEncoder(ReadPurpose purpose);
     // The selected encoder is not read: both pages are emptied.
     void leaveUnread();
+    // The selected encoder's item shows the connected icon while its link is open and it was
+    // read, the closed one otherwise.
+    void showEncoderIcon();
     NetFields shownNetFields() const;
     void showNetFields(const NetFields& fields);
 

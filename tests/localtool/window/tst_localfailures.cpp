@@ -23,6 +23,7 @@
 #include "tests/support/formfields.h"
 #include "tests/support/sleeprecorder.h"
 #include "tests/support/testwait.h"
+#include "tests/support/treeicon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,12 +265,15 @@ void TestLocalFailures::unreadInputRefusesApply()
     QVERIFY(accesses() - answered <= 2);
     failedAccessWasTheLast();
     QCOMPARE(shownValues(target), QStringList());
+    // Only an input that was read shows the open icon.
+    QVERIFY(showsIcon(item(target), kClosedIconPath));
     applyIsRefused(answers);
 
     // A click on the item tries the opening again.
     failing.setFault(SimFault::QuerySupportedFails, false);
     click(target);
     QCOMPARE(answers.unexpected, QStringList());
+    QVERIFY(showsIcon(item(target), kOpenIconPath));
     QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString(target == Card ? "CARD" : "USBBOX"));
     QCOMPARE(encoder(target).hostControl(), 1);
     answers.expect("question", text(EncoderPageText::kApply), QMessageBox::No);
@@ -359,6 +363,7 @@ void TestLocalFailures::oneWaitPerClick()
     for (const SimCommand& c : encoder(target).commands())
         QVERIFY(c.opcode != '1');
     QCOMPARE(shownValues(target), QStringList());
+    QVERIFY(showsIcon(item(target), kClosedIconPath));
     applyIsRefused(answers);
 
     // Once the device answers again, the next click opens the clicked input.
@@ -447,6 +452,7 @@ void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
     answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
     click(Usb);
     QCOMPARE(answers.pending(), 0);
+    QVERIFY(showsIcon(item(Usb), kClosedIconPath));
     applyIsRefused(answers);
 
     // Load Defaults writes no value of the form, so it runs, and sends no claim: the input is
@@ -467,6 +473,7 @@ void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
     QCOMPARE(answers.unexpected, QStringList());
     for (const SimCommand& c : hardware->usbBox.commands())
         QVERIFY(c.opcode != HostControl);
+    QVERIFY(showsIcon(item(Usb), kOpenIconPath));
     QCOMPARE(child<QLineEdit>("lin_PgmNo")->text(), QString("1"));
     QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString("HDMI4a7020"));
     QVERIFY(child<QRadioButton>("rad_Aut")->isChecked());

@@ -8,6 +8,7 @@
 #include "tests/support/boxanswerer.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/sleeprecorder.h"
+#include "tests/support/treeicon.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,10 +58,6 @@ private:
             if (item->text(0).endsWith(suffix))
                 return item;
         return nullptr;
-    }
-    static bool showsIcon(QTreeWidgetItem* item, const char* path)
-    {
-        return item->icon(0).pixmap(25, 25).toImage() == QIcon(path).pixmap(25, 25).toImage();
     }
     // The host-control values that reached the encoder's processor, in order.
     static QList<int> hostControls(NetEncoderSim& encoder)
@@ -388,6 +385,8 @@ void TestNetDeviceList::stalledClaimCostsOneWait()
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(shownReadFields(dialog), QStringList());
+    // Connected but not read: its item shows the closed icon.
+    QVERIFY(showsIcon(itemOf(*sim), kClosedIconPath));
     // The handshake, the host control up to its active-wait, the wait's polls; nothing after.
     const QStringList expected =
         QStringList{"wt fff5", "rd fff5", "rd 4000", "wt 4008 01", "wt 4000 32 01"} +

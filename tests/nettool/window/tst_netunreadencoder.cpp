@@ -8,6 +8,7 @@
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/appliedblock.h"
 #include "tests/support/boxanswerer.h"
+#include "tests/support/treeicon.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -185,6 +186,8 @@ void TestNetUnreadEncoder::failedOpeningLeavesTheEncoderUnread()
     QCOMPARE(packetsOf(*first).size(), lost + 1);
     QCOMPARE(shownReadFields(dialog), QStringList());
     QCOMPARE(udp_link.isOpen(), point != Point::Handshake);
+    // Only an encoder that was read shows the connected icon.
+    QVERIFY(showsIcon(itemOf(*first), kClosedIconPath));
     if (opening == Opening::Switch) {
         // The other encoder's claim went through: it was released as the click began.
         QCOMPARE(packetsOf(*second).size(), kReleasePackets);
@@ -206,6 +209,7 @@ void TestNetUnreadEncoder::failedOpeningLeavesTheEncoderUnread()
     // A click on its item tries again; read, it is open for Apply.
     clickTreeItem(dialog, itemOf(*first));
     QCOMPARE(text("lin_PgmNa"), QString("FIRST"));
+    QVERIFY(showsIcon(itemOf(*first), kOpenIconPath));
     QCOMPARE(text("lin_NetMac"), QString("02:00:00:00:00:01"));
     boxes.expect("question", kApply, QMessageBox::No);
     click("btn_Run");
@@ -229,6 +233,7 @@ void TestNetUnreadEncoder::loadDefaultsRunsOnAnUnreadEncoder()
     boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     clickTreeItem(dialog, itemOf(*first));
     QCOMPARE(boxes.pending(), 0);
+    QVERIFY(showsIcon(itemOf(*first), kClosedIconPath));
 
     // Load Defaults writes no value of the form, so it runs, and sends no claim: the encoder is
     // claimed only by its opening. Once its writes went through, the encoder counts as read.
@@ -246,6 +251,7 @@ void TestNetUnreadEncoder::loadDefaultsRunsOnAnUnreadEncoder()
     QCOMPARE(boxes.unexpected, QStringList());
     for (const SimCommand& c : first->encoder().commands())
         QVERIFY(c.opcode != 0x32);
+    QVERIFY(showsIcon(itemOf(*first), kOpenIconPath));
     // The defaults are shown either way: read back, or known without reading; what Load
     // Defaults does not write shows what a fresh dialog shows.
     QCOMPARE(text("lin_PgmNa"), QString("HDMI000001"));
