@@ -7,13 +7,13 @@
 #include "localtool/engine/externalmemorybase.h"
 #include "localtool/engine/msg.h"
 #include "localtool/engine/workercommand.h"
+#include "localtool/window/dialogboxes.h"
 #include "localtool/window/resolutionpresets.h"
 #include "localtool/window/windowfont.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,11 +31,6 @@ constexpr ExternalMemoryBase::TransferMode kRead = ExternalMemoryBase::TransferR
 // Sampling rates of com_AFre by audio input (index of com_Aout).
 const char* const kHdmiRates[] = {"48k", "44.1k", "32k", "Auto"};
 const char* const kLineRates[] = {"48k", "44.1k", "32k"};
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Tunedesk", text);
-}
 
 // A base-10 integer of the form; 0 for text that is none.
 int32_t number(const QString& text)
@@ -358,33 +353,13 @@ void EncoderPage::takeDefaults(const std::array<uint8_t, 6>& mac, bool takeAudio
     }
 }
 
-bool EncoderPage::refuses(bool deviceOpen, const char* busyText)
-{
-    if (!deviceOpen) {
-        QMessageBox::warning(dialog, tr("warn"), tr(EncoderPageText::kNotOpen));
-        return true;
-    }
-    if (workerCommand.load(std::memory_order_acquire) != CmdIdle) {
-        QMessageBox::warning(dialog, tr("warn"), tr(busyText));
-        return true;
-    }
-    return false;
-}
-
-bool EncoderPage::confirmed(const char* question)
-{
-    return QMessageBox::question(dialog, tr("question"), tr(question),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) != QMessageBox::No;
-}
-
 bool EncoderPage::apply(bool deviceOpen, bool takeAudio)
 {
     // A device that was never read would get the values of the device shown before it.
-    if (refuses(deviceOpen && settingsRead, EncoderPageText::kBusyApply))
+    if (refusesDeviceWork(dialog, deviceOpen && settingsRead, EncoderPageText::kBusyApply))
         return false;
     takeSettingsFromForm(takeAudio);
-    if (!confirmed(EncoderPageText::kApply))
+    if (!confirmed(dialog, EncoderPageText::kApply))
         return false;
     workerCommand.store(CmdEncoderSettings, std::memory_order_release);
     return true;
@@ -393,14 +368,14 @@ bool EncoderPage::apply(bool deviceOpen, bool takeAudio)
 bool EncoderPage::loadDefaults(bool deviceOpen, bool takeAudio,
                                const std::function<void()>& extraDefaults)
 {
-    if (refuses(deviceOpen, EncoderPageText::kBusyDefaults))
+    if (refusesDeviceWork(dialog, deviceOpen, EncoderPageText::kBusyDefaults))
         return false;
     // The default program name is made from the MAC: one that could not be read is no name.
     beginDeviceWork();
     const std::array<uint8_t, 6> mac = readMac();
     if (reportReadFailure())
         return false;
-    if (!confirmed(EncoderPageText::kLoadDefaults))
+    if (!confirmed(dialog, EncoderPageText::kLoadDefaults))
         return false;
     takeDefaults(mac, takeAudio);
     if (extraDefaults)
@@ -418,7 +393,7 @@ ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
         // Removed by MsgDone, which arrives while the box runs.
         delete configuringBox;
         configuringBox = new QMessageBox;
-        configuringBox->setWindowTitle(tr("information"));
+        configuringBox->setWindowTitle(boxText(BoxTitle::kInformation));
         configuringBox->setText(EncoderPageText::kConfiguring);
         configuringBox->setStandardButtons(QMessageBox::NoButton);
         if (configuringFontPoints > 0)
@@ -434,12 +409,14 @@ ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
         configuringBox = nullptr;
         return ApplyOutcome::Pending;
     case MsgSuccess:
-        return QMessageBox::information(dialog, tr("information"), tr(EncoderPageText::kSuccess),
+        return QMessageBox::information(dialog, boxText(BoxTitle::kInformation),
+                                        boxText(EncoderPageText::kSuccess),
                                         QMessageBox::Ok) == QMessageBox::Ok
                    ? ApplyOutcome::Succeeded
                    : ApplyOutcome::Pending;
     case MsgFailed:
-        QMessageBox::warning(dialog, tr("warn"), tr(failureText(g->value, false)));
+        QMessageBox::warning(dialog, boxText(BoxTitle::kWarn),
+                             boxText(failureText(g->value, false)));
         return ApplyOutcome::Failed;
     default:
         return ApplyOutcome::Pending;
@@ -455,7 +432,8 @@ bool EncoderPage::reportReadFailure()
 {
     if (!memory.transfer_failed())
         return false;
-    QMessageBox::warning(dialog, tr("warn"), tr(failureText(applyFailureOf(memory), true)));
+    QMessageBox::warning(dialog, boxText(BoxTitle::kWarn),
+                         boxText(failureText(applyFailureOf(memory), true)));
     return true;
 }
 
@@ -463,8 +441,8 @@ void EncoderPage::reportReleaseFailure()
 {
     const bool busy = applyFailureOf(memory) != ApplyNoAnswer;
     QMessageBox::warning(
-        dialog, tr("warn"),
-        tr(busy ? EncoderPageText::kReleaseBusy : EncoderPageText::kReleaseNoAnswer));
+        dialog, boxText(BoxTitle::kWarn),
+        boxText(busy ? EncoderPageText::kReleaseBusy : EncoderPageText::kReleaseNoAnswer));
 }
 
 bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void(PageReading&)>& read,

@@ -238,8 +238,6 @@ public:
     int32_t noInputSource = 0;
 
 private:
-    bool refuses(bool deviceOpen, const char* busyText);
-    bool confirmed(const char* question);
     uint8_t readByte(int offset);
 
     EncoderPageWidgets w;

@@ -11,6 +11,7 @@
 #include "localtool/engine/threadvek.h"
 #include "localtool/engine/udp.h"
 #include "localtool/engine/workercommand.h"
+#include "localtool/window/dialogboxes.h"
 #include "localtool/window/streamtargetfile.h"
 #include "ui_tunedesk.h"
 
@@ -463,17 +464,12 @@ void Tunedesk::on_tabWidget_currentChanged(int idx)
 
 bool Tunedesk::refusesCapture()
 {
-    const char* text = nullptr;
-    if (encoderPage->noInputSource == 1)
-        text = kNoSource;
-    else if (deviceOpen != 1)
-        text = EncoderPageText::kNotOpen;
-    else if (workerCommand.load(std::memory_order_acquire) != CmdIdle)
-        text = EncoderPageText::kBusyApply;
-    if (!text)
-        return false;
-    QMessageBox::warning(this, tr("warn"), tr(text), QMessageBox::Ok, QMessageBox::Ok);
-    return true;
+    if (encoderPage->noInputSource == 1) {
+        QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(kNoSource), QMessageBox::Ok,
+                             QMessageBox::Ok);
+        return true;
+    }
+    return refusesDeviceWork(this, deviceOpen == 1, EncoderPageText::kBusyApply);
 }
 
 void Tunedesk::on_btn_Start_clicked()
@@ -497,7 +493,8 @@ void Tunedesk::on_btn_Start_clicked()
             missing = kNoTime;
     }
     if (missing) {
-        QMessageBox::warning(this, tr("warn"), tr(missing), QMessageBox::Ok, QMessageBox::Ok);
+        QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(missing), QMessageBox::Ok,
+                             QMessageBox::Ok);
         return;
     }
     if (refusesCapture())

@@ -2,6 +2,7 @@
 
 #include "localtool/engine/devicestate.h"
 #include "localtool/engine/msg.h"
+#include "localtool/window/dialogboxes.h"
 #include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
@@ -207,7 +208,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
     udp_link.socket = uint32_t(get_right_to_use(clicked->ip, clicked->port));
     if (!udp_link.isOpen()) {
         leaveUnread();
-        QMessageBox::critical(this, tr(NetDialogText::kTitleErro), tr(NetDialogText::kConnectFail),
+        QMessageBox::critical(this, tr(BoxTitle::kErro), tr(NetDialogText::kConnectFail),
                               QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
@@ -227,9 +228,9 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
 
 void Tunedesk::on_btn_Refresh_clicked()
 {
-    if (QMessageBox::question(
-            this, tr(NetDialogText::kTitleQuestion), tr(NetDialogText::kRefreshQuestion),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No)
+    if (QMessageBox::question(this, tr(BoxTitle::kQuestion), tr(NetDialogText::kRefreshQuestion),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::No)
         return;
 
     giveUpEncoder();
@@ -388,25 +389,13 @@ void Tunedesk::on_tabNetwork_currentChanged(int idx)
 
 void Tunedesk::on_btn_Set_clicked()
 {
-    if (!udp_link.isOpen() || !encoderPage->deviceRead() || !networkFieldsRead) {
-        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn), tr(EncoderPageText::kNotOpen));
+    if (refusesDeviceWork(this, udp_link.isOpen() && encoderPage->deviceRead() && networkFieldsRead,
+                          EncoderPageText::kBusyApply))
         return;
-    }
-    if (workerCommand.load(std::memory_order_acquire) != CmdIdle) {
-        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn), tr(EncoderPageText::kBusyApply));
-        return;
-    }
     if (networkTab == 0)
         applyStreamSettings();
     else if (networkTab == 1)
         applyIpSettings();
-}
-
-bool Tunedesk::confirmApply()
-{
-    return QMessageBox::question(this, tr(NetDialogText::kTitleQuestion),
-                                 tr(EncoderPageText::kApply), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void Tunedesk::applyStreamSettings()
@@ -424,7 +413,7 @@ void Tunedesk::applyStreamSettings()
     for (int i = 0; i < rp::CopySize; ++i)
         qDebug("rtp_program[%d]:%d", i, rtp_program[i]);
 
-    if (confirmApply())
+    if (confirmed(this, EncoderPageText::kApply))
         workerCommand.store(CmdStreamSettings, std::memory_order_release);
 }
 
@@ -444,7 +433,7 @@ void Tunedesk::applyIpSettings()
         Local_parameter[lp::Ip + i] = uint8_t(address[i]);
     putPort(Local_parameter + lp::Port, address[4]);
 
-    if (confirmApply()) {
+    if (confirmed(this, EncoderPageText::kApply)) {
         // The worker empties the block once sent; the change completes with these bytes.
         std::copy(Local_parameter + lp::Ip, Local_parameter + lp::Port + 2, appliedAddress.begin());
         ipChangeStateBeforePost = ipChangeState;
@@ -509,8 +498,7 @@ void Tunedesk::completeIpChange()
         udp_link.socket = drop_device(int(udp_link.socket.load()));
         showEncoderIcon();
         ipChangeState = IpChangeNone;
-        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn),
-                             tr(NetDialogText::kResetNoAnswer));
+        QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(NetDialogText::kResetNoAnswer));
         return;
     }
     aim_link(ip, port);

@@ -82,7 +82,6 @@ private:
     // Yes. The blocks keep the new values when the answer is No.
     void applyStreamSettings();
     void applyIpSettings();
-    bool confirmApply();
     // The encoder has stored new IP settings: reset its network module through the old
     // address, take the address and port that were applied into the connected entry, its item
     // and the IP field, and aim the link there, socket kept. When a reply of the pulse was
