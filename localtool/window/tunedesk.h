@@ -34,7 +34,11 @@ public:
 
 private slots:
     void radioClick_C();
-    // Opens the clicked input (a model item does nothing).
+    // Opens the clicked input (a model item does nothing): releases the input open so far,
+    // claims and reads the clicked one. An input that could not be claimed or read stays
+    // selected but unread: Apply refuses it until a read succeeds. After a release that failed
+    // the user is told, and another input of the same encoder gets nothing more; an input of
+    // another encoder is opened.
     void showSelectedImage(QTreeWidgetItem* item, int column);
     void show_status(Msg* g);
     void on_btn_Run_clicked();
