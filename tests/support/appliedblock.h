@@ -5,6 +5,7 @@
 // models that have it.
 
 #include "localtool/engine/advancedregistertable.h"
+#include "localtool/engine/encodersettings.h"
 #include "localtool/window/encoderpage.h"
 #include "localtool/window/resolutionpresets.h"
 #include "sim/encodermemorymap.h"
@@ -26,6 +27,33 @@ inline QString advancedLine(int profile, int level, int width, int height, int b
         .arg(height)
         .arg(bitRate)
         .arg(fps);
+}
+
+// Makes the block of `input` of `e` hold `mode` (EncoderMode): Auto, preset 6, or Advanced
+// with Main Profile, level 4, 1920*1080, 8000 kbit/s and 50 frames per second; and no program
+// name.
+inline void storeMode(SimEncoder& e, int input, int mode)
+{
+    namespace mm = memory_map;
+    const int base = mm::blockBase(input);
+    e.setMemory(base + mm::ProgramNameMarker, {0});
+    e.setMemory(base + mm::AutoFlag,
+                {uint8_t(mode == ModeAuto), uint8_t(mode == ModePreset ? 6 : 0)});
+    e.setMemory(base + mm::AdvancedMarker,
+                {0, uint8_t(mode == ModeAdvanced ? mm::AdvancedMarkerByte : 0)});
+    if (mode != ModeAdvanced)
+        return;
+    AdvancedSettings a;
+    a.profileIndex = ProfileMain;
+    a.levelCode = 40;
+    a.width = 1920;
+    a.height = 1080;
+    a.bitrateKbps = 8000;
+    a.frameRate = 50;
+    const auto values = advancedRegisterValues(a);
+    for (int i = 0; i < kAdvancedRegisterCount; ++i)
+        e.setMemory(base + mm::RegisterTable + 4 * i + 2,
+                    {uint8_t(values[size_t(i)] >> 8), uint8_t(values[size_t(i)])});
 }
 
 // From `form`. `heldRate` is the rate that goes back when the rate list shows no item.

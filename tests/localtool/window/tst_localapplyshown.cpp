@@ -22,15 +22,6 @@
 
 #include <memory>
 
-namespace mm = memory_map;
-
-namespace
-{
-enum class Stored { Auto, Preset, Advanced };
-}
-
-Q_DECLARE_METATYPE(Stored)
-
 class TestLocalApplyShown : public QObject
 {
     Q_OBJECT
@@ -66,11 +57,11 @@ void TestLocalApplyShown::cleanup()
 
 void TestLocalApplyShown::applyWritesWhatTheFormShows_data()
 {
-    QTest::addColumn<bool>("usb"); // the USB box, else input 0 of the card
-    QTest::addColumn<Stored>("stored");
+    QTest::addColumn<bool>("usb");      // the USB box, else input 0 of the card
+    QTest::addColumn<int>("stored");    // the mode that the device holds
     QTest::addColumn<QString>("radio"); // clicked before the Apply
-    const std::pair<const char*, Stored> modes[] = {
-        {"Auto", Stored::Auto}, {"preset", Stored::Preset}, {"Advanced", Stored::Advanced}};
+    const std::pair<const char*, int> modes[] = {
+        {"Auto", ModeAuto}, {"preset", ModePreset}, {"Advanced", ModeAdvanced}};
     for (bool usb : {false, true})
         for (const auto& m : modes)
             for (const char* radio : {"rad_Aut", "rad_Man", "rad_Adv"})
@@ -81,33 +72,13 @@ void TestLocalApplyShown::applyWritesWhatTheFormShows_data()
 void TestLocalApplyShown::applyWritesWhatTheFormShows()
 {
     QFETCH(bool, usb);
-    QFETCH(Stored, stored);
+    QFETCH(int, stored);
     QFETCH(QString, radio);
     hardware = std::make_unique<SimCaptureHardware>();
     devices = std::make_unique<SimDeviceSet>(*hardware);
     devices->addDefaultDevices();
     SimEncoder& encoder = usb ? hardware->usbBox : hardware->card;
-    // A device that stores no name, in the row's mode: the rest of what it holds is zero.
-    const int base = mm::blockBase(0);
-    encoder.setMemory(base + mm::ProgramNameMarker, {0});
-    encoder.setMemory(base + mm::AutoFlag, {uint8_t(stored == Stored::Auto), 0});
-    encoder.setMemory(base + mm::AdvancedMarker, {0, 0});
-    if (stored == Stored::Preset)
-        encoder.setMemory(base + mm::Preset, {6});
-    if (stored == Stored::Advanced) {
-        encoder.setMemory(base + mm::AdvancedMarker, {0, mm::AdvancedMarkerByte});
-        AdvancedSettings a;
-        a.profileIndex = 1;
-        a.levelCode = 40;
-        a.width = 1920;
-        a.height = 1080;
-        a.bitrateKbps = 8000;
-        a.frameRate = 50;
-        const auto values = advancedRegisterValues(a);
-        for (int i = 0; i < kAdvancedRegisterCount; ++i)
-            encoder.setMemory(base + mm::RegisterTable + 4 * i + 2,
-                              {uint8_t(values[size_t(i)] >> 8), uint8_t(values[size_t(i)])});
-    }
+    storeMode(encoder, 0, stored);
     devices->install();
     dialog = std::make_unique<Tunedesk>();
     dialog->show();
@@ -115,9 +86,9 @@ void TestLocalApplyShown::applyWritesWhatTheFormShows()
     auto* tree = child<QTreeWidget>("tree_Dev");
     clickTreeItem(tree, tree->topLevelItem(usb ? 1 : 0)->child(0));
     QVERIFY(dialog
-                ->findChild<QAbstractButton*>(stored == Stored::Auto     ? "rad_Aut"
-                                              : stored == Stored::Preset ? "rad_Man"
-                                                                         : "rad_Adv")
+                ->findChild<QAbstractButton*>(stored == ModeAuto     ? "rad_Aut"
+                                              : stored == ModePreset ? "rad_Man"
+                                                                     : "rad_Adv")
                 ->isChecked());
 
     // The card has no audio block: its (disabled) audio lists show what a fresh dialog shows.
@@ -128,7 +99,7 @@ void TestLocalApplyShown::applyWritesWhatTheFormShows()
 
     QTest::mouseClick(child<QRadioButton>(qPrintable(radio)), Qt::LeftButton);
     // The Manual page of a device in another mode shows no preset: the user picks one.
-    if (radio == "rad_Man" && stored != Stored::Preset)
+    if (radio == "rad_Man" && stored != ModePreset)
         QTest::mouseClick(child<QRadioButton>("rad_Fair"), Qt::LeftButton);
     QCOMPARE(emptyAppliedFields(dialog.get(), usb), QStringList());
     const QStringList shown = blockShown(dialog.get(), usb);

@@ -60,6 +60,8 @@ private:
         QTest::mouseClick(childOf<QAbstractButton>(dialog, name), Qt::LeftButton);
     }
     bool checked(const char* name) { return childOf<QAbstractButton>(dialog, name)->isChecked(); }
+    // An Apply of what the form shows, answered Yes, reaches the encoder as the form shows it.
+    void applyWritesWhatIsShown(BoxAnswerer& boxes);
 
     std::unique_ptr<NetEncoderSim> sim;
     Tunedesk* dialog = nullptr;
@@ -164,14 +166,7 @@ void TestNetApplyShown::nextApplyWritesWhatTheFormShows()
     sim->setRequestHook({});
 
     // The next Apply, with the encoder answering.
-    const QStringList shown = blockShown(dialog, true, kHeldRate);
-    boxes.expect("question", kApply, QMessageBox::Yes);
-    boxes.expect("information", kSuccess, QMessageBox::Ok);
-    click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
-    QCOMPARE(boxes.unexpected, QStringList());
-    QCOMPARE(blockWritten(sim->encoder(), 0, true), shown);
+    applyWritesWhatIsShown(boxes);
 }
 
 void TestNetApplyShown::applyAfterAnOpeningWritesWhatTheFormShows_data()
@@ -192,26 +187,8 @@ void TestNetApplyShown::applyAfterAnOpeningWritesWhatTheFormShows()
 {
     QFETCH(int, stored);
     QFETCH(QString, radio);
-    namespace mm = memory_map;
-    // An encoder that stores no name, in the row's mode: the rest of what it holds is zero.
     SimEncoder& e = sim->encoder();
-    e.setMemory(mm::ProgramNameMarker, {0});
-    e.setMemory(mm::AutoFlag, {uint8_t(stored == ModeAuto), uint8_t(stored == ModePreset ? 6 : 0)});
-    e.setMemory(mm::AdvancedMarker, {0, 0});
-    if (stored == ModeAdvanced) {
-        e.setMemory(mm::AdvancedMarker, {0, mm::AdvancedMarkerByte});
-        AdvancedSettings a;
-        a.profileIndex = 1;
-        a.levelCode = 40;
-        a.width = 1920;
-        a.height = 1080;
-        a.bitrateKbps = 8000;
-        a.frameRate = 50;
-        const auto values = advancedRegisterValues(a);
-        for (int i = 0; i < kAdvancedRegisterCount; ++i)
-            e.setMemory(mm::RegisterTable + 4 * i + 2,
-                        {uint8_t(values[size_t(i)] >> 8), uint8_t(values[size_t(i)])});
-    }
+    storeMode(e, 0, stored);
     // Opened again, it shows what it holds.
     clickTreeItem(dialog, encoderItems(dialog).first());
     QVERIFY(checked(stored == ModeAuto ? "rad_Aut" : stored == ModePreset ? "rad_Man" : "rad_Adv"));
@@ -221,16 +198,22 @@ void TestNetApplyShown::applyAfterAnOpeningWritesWhatTheFormShows()
     if (radio == "rad_Man" && stored != ModePreset)
         click("rad_Fair");
     QCOMPARE(emptyAppliedFields(dialog, true), QStringList());
-    const QStringList shown = blockShown(dialog, true, kHeldRate);
     BoxAnswerer boxes;
+    applyWritesWhatIsShown(boxes);
+    // Read back, the form shows it again.
+    QCOMPARE(blockShown(dialog, true, kHeldRate), blockWritten(e, 0, true));
+}
+
+void TestNetApplyShown::applyWritesWhatIsShown(BoxAnswerer& boxes)
+{
+    const QStringList shown = blockShown(dialog, true, kHeldRate);
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
     QCOMPARE(boxes.unexpected, QStringList());
-    QCOMPARE(blockWritten(e, 0, true), shown);
-    QCOMPARE(blockShown(dialog, true, kHeldRate), shown);
+    QCOMPARE(blockWritten(sim->encoder(), 0, true), shown);
 }
 
 QTEST_MAIN(TestNetApplyShown)
