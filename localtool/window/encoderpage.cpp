@@ -7,18 +7,18 @@
 #include "localtool/engine/externalmemorybase.h"
 #include "localtool/engine/msg.h"
 #include "localtool/engine/workercommand.h"
-#include "localtool/window/formsnapshot.h"
+#include "localtool/window/dialogboxes.h"
 #include "localtool/window/resolutionpresets.h"
 #include "localtool/window/windowfont.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 
 namespace ep = encoder_parameter;
@@ -32,15 +32,30 @@ constexpr ExternalMemoryBase::TransferMode kRead = ExternalMemoryBase::TransferR
 const char* const kHdmiRates[] = {"48k", "44.1k", "32k", "Auto"};
 const char* const kLineRates[] = {"48k", "44.1k", "32k"};
 
-QString tr(const char* text)
+// A base-10 integer of the form; 0 for text that is none.
+int32_t number(const QString& text)
 {
-    return QCoreApplication::translate("Tunedesk", text);
+    return text.toInt(nullptr, 10);
 }
 
-// A base-10 integer of the form; 0 for text that is none.
-int32_t number(const QLineEdit* edit)
+// Checks or unchecks `button`; an exclusive radio refuses to be unchecked on its own.
+void setChecked(QAbstractButton* button, bool checked)
 {
-    return edit->text().toInt(nullptr, 10);
+    if (button->isChecked() == checked)
+        return;
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(checked);
+    button->setAutoExclusive(exclusive);
+}
+
+// The number of the preset that `radio` stands for, 0 for none.
+int presetOf(const QAbstractButton* radio)
+{
+    for (const ResolutionPreset& p : kResolutionPresets)
+        if (radio->text() == p.caption)
+            return p.number;
+    return 0;
 }
 
 // The user's text of a failure (applyFailureOf): that of an apply, or of a read (a read has
@@ -74,6 +89,7 @@ EncoderPage::EncoderPage(const EncoderPageWidgets& widgets, ExternalMemoryBase& 
                          QWidget* dialog)
     : w(widgets), memory(memory), dialog(dialog)
 {
+    formDefaults = shownValues();
 }
 
 EncoderPage::~EncoderPage()
@@ -88,117 +104,97 @@ uint8_t EncoderPage::readByte(int offset)
     return buffer[0];
 }
 
-int EncoderPage::readInputFormat()
+void EncoderPage::readInputFormat(PageReading& reading)
 {
     uint8_t s[8] = {};
     memory.target_external_memory_rd_wt(kRead, inputStatusAddress(channel), s, 8);
     const int width = s[4] * 256 + s[5];
     const int height = s[6] * 256 + s[7];
     const char scan = (s[1] & 1) ? 'I' : 'p';
-    if (s[0] == 0) {
-        w.lin_InFmt->setText(EncoderPageText::kNoInputSource);
-        noInputSource = 1;
-    } else {
-        w.lin_InFmt->setText(
-            QString::asprintf("%d*%d%c  %dHZ", width, height, scan, shownFrameRate(s[2])));
-        noInputSource = 0;
-    }
-    return 0;
+    reading.noInputSource = s[0] == 0;
+    reading.inputFormat = reading.noInputSource ? QString(EncoderPageText::kNoInputSource)
+                                                : QString::asprintf("%d*%d%c  %dHZ", width, height,
+                                                                    scan, shownFrameRate(s[2]));
 }
 
-int EncoderPage::readEncodeMode()
+void EncoderPage::readEncodeMode(PageReading& reading)
 {
     // A read that failed logs nothing of its fill, and the readers below stop at it.
     const uint8_t autoFlag = readByte(ep::AutoFlag);
     if (memory.transfer_failed())
-        return 0;
+        return;
     if (autoFlag == 1) {
         qDebug() << "the latest setting is Auto mode!";
-        w.rad_Aut->setChecked(true);
-        w.sta_Mode->setCurrentIndex(0);
-        encoderSettings.mode = ModeAuto;
-        return 0;
+        reading.mode = ModeAuto;
+        return;
     }
 
     const uint8_t preset = readByte(ep::Preset);
     if (memory.transfer_failed())
-        return 0;
+        return;
     if (preset != 0) {
-        w.rad_Man->setChecked(true);
-        w.sta_Mode->setCurrentIndex(1);
-        encoderSettings.preset = preset;
-        encoderSettings.mode = ModePreset;
+        reading.mode = ModePreset;
+        reading.preset = preset;
         bool known = false;
         for (const ResolutionPreset& p : kResolutionPresets) {
-            if (p.number != preset)
-                continue;
-            known = true;
-            qDebug() << p.readBackLog;
-            for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>())
-                if (radio->text() == p.caption)
-                    radio->setChecked(true);
+            if (p.number == preset) {
+                known = true;
+                qDebug() << p.readBackLog;
+            }
         }
         if (!known)
             qDebug() << "no";
-        return 0;
+        return;
     }
 
     uint8_t marker[8] = {};
     memory.target_external_memory_rd_wt(kRead, ep::base(channel) + ep::AdvancedMarker, marker, 2);
-    if (!memory.transfer_failed() && marker[1] == ep::AdvancedMarkerByte) {
-        encoderSettings.mode = ModeAdvanced;
-        qDebug() << "the latest setting is Advance mode!";
-        std::array<int, kAdvancedRegisterCount> values{};
-        memory.read_register_table(kAdvancedRegisterCount, values.data());
-        w.rad_Adv->setChecked(true);
-        w.sta_Mode->setCurrentIndex(2);
-        const AdvancedSettings s = decodeAdvancedRegisters(values);
-        w.lin_Wid->setText(QString::number(s.width));
-        w.lin_Hig->setText(QString::number(s.height));
-        w.lin_Enco->setText(QString::number(s.frameRate));
-        w.lin_AvBitRte->setText(QString::number(s.bitrateKbps));
-        w.com_Hprofile->setCurrentIndex(s.profileIndex);
-        for (size_t i = 0; i < kLevelCodes.size(); ++i)
-            if (kLevelCodes[i] == s.levelCode)
-                w.com_Hlevel->setCurrentIndex(static_cast<int>(i));
-    }
-    return 0;
+    if (memory.transfer_failed() || marker[1] != ep::AdvancedMarkerByte)
+        return;
+    qDebug() << "the latest setting is Advance mode!";
+    std::array<int, kAdvancedRegisterCount> values{};
+    memory.read_register_table(kAdvancedRegisterCount, values.data());
+    const AdvancedSettings s = decodeAdvancedRegisters(values);
+    PageReading::Advanced advanced;
+    advanced.profile = s.profileIndex;
+    for (size_t i = 0; i < kLevelCodes.size(); ++i)
+        if (kLevelCodes[i] == s.levelCode)
+            advanced.level = int(i);
+    advanced.width = s.width;
+    advanced.height = s.height;
+    advanced.bitRate = s.bitrateKbps;
+    advanced.frameRate = s.frameRate;
+    reading.mode = ModeAdvanced;
+    reading.advanced = advanced;
 }
 
-int EncoderPage::readPids()
+void EncoderPage::readPids(PageReading& reading)
 {
     uint8_t p[8] = {};
     for (int i = 0; i < 8; ++i)
         p[i] = readByte(ep::Pids + i);
-    w.lin_Pmt->setText(QString::number(p[0] * 256 + p[1]));
-    w.lin_Pcr->setText(QString::number(p[2] * 256 + p[3]));
-    w.lin_Vpid->setText(QString::number(p[4] * 256 + p[5]));
-    w.lin_Apid->setText(QString::number(p[6] * 256 + p[7]));
-    return 0;
+    for (int i = 0; i < 4; ++i)
+        reading.pids[size_t(i)] = p[2 * i] * 256 + p[2 * i + 1];
 }
 
-int EncoderPage::readAudioParameter()
+void EncoderPage::readAudioParameter(PageReading& reading)
 {
     uint8_t a[8] = {};
     memory.target_external_memory_rd_wt(kRead, kAudioParameterAddress, a, 2);
     if (memory.transfer_failed())
-        return 0;
+        return;
     const int source = a[0] & 1;
     qDebug() << "audioSrc:" << source;
-    // A change of input refills the rate list through the combo's slot before the rate is set.
-    w.com_Aout->setCurrentIndex(source);
     const int rate = a[1] & 3;
     qDebug() << "audioFreq:" << rate;
-    readRateIndex = uint8_t(rate);
-    w.com_AFre->setCurrentIndex(rate);
-    return 0;
+    reading.audio = PageReading::Audio{source, rate};
 }
 
-void EncoderPage::readEncoderSettings()
+void EncoderPage::readEncoderSettings(PageReading& reading)
 {
-    readEncodeMode();
+    readEncodeMode(reading);
 
-    w.che_Mute->setChecked(readByte(ep::Mute) == 1);
+    reading.mute = readByte(ep::Mute) == 1;
 
     if (readByte(ep::ProgramNameMarker) == ep::ProgramNameStored) {
         int length = readByte(ep::ProgramNameLength);
@@ -210,12 +206,12 @@ void EncoderPage::readEncoderSettings()
             memory.target_external_memory_rd_wt(kRead, ep::base(channel) + ep::ProgramName,
                                                 reinterpret_cast<uint8_t*>(name), length);
         name[length] = 0;
-        w.lin_PgmNa->setText(QString::fromUtf8(name));
+        reading.programName = QString::fromUtf8(name);
     }
 
-    w.lin_PgmNo->setText(QString::number(readByte(ep::ProgramNumber)));
+    reading.programNumber = readByte(ep::ProgramNumber);
 
-    readPids();
+    readPids(reading);
 }
 
 std::array<uint8_t, 6> EncoderPage::readMac()
@@ -236,42 +232,105 @@ void EncoderPage::fillAudioFrequencies(int idx)
             w.com_AFre->addItem(rate);
 }
 
+PageValues EncoderPage::shownValues() const
+{
+    PageValues v;
+    v.inputFormat = w.lin_InFmt->text();
+    v.mode = w.rad_Aut->isChecked()   ? ModeAuto
+             : w.rad_Man->isChecked() ? ModePreset
+             : w.rad_Adv->isChecked() ? ModeAdvanced
+                                      : 0;
+    v.preset = presetWithoutRadio;
+    for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>())
+        if (radio->isChecked() && presetOf(radio) != 0)
+            v.preset = presetOf(radio);
+    v.profile = w.com_Hprofile->currentIndex();
+    v.level = w.com_Hlevel->currentIndex();
+    v.width = w.lin_Wid->text();
+    v.height = w.lin_Hig->text();
+    v.bitRate = w.lin_AvBitRte->text();
+    v.frameRate = w.lin_Enco->text();
+    v.mute = w.che_Mute->isChecked();
+    v.programName = w.lin_PgmNa->text();
+    v.programNumber = w.lin_PgmNo->text();
+    v.pmtPid = w.lin_Pmt->text();
+    v.pcrPid = w.lin_Pcr->text();
+    v.videoPid = w.lin_Vpid->text();
+    v.audioPid = w.lin_Apid->text();
+    v.audioInput = w.com_Aout->currentIndex();
+    const int rate = w.com_AFre->currentIndex();
+    v.audioRate = rate < 0 ? rateWithoutItem : rate;
+    return v;
+}
+
+void EncoderPage::show(const PageValues& v)
+{
+    w.lin_InFmt->setText(v.inputFormat);
+    setChecked(w.rad_Aut, v.mode == ModeAuto);
+    setChecked(w.rad_Man, v.mode == ModePreset);
+    setChecked(w.rad_Adv, v.mode == ModeAdvanced);
+    if (v.mode != 0) {
+        w.sta_Mode->setCurrentIndex(v.mode - ModeAuto);
+        encoderSettings.mode = uint8_t(v.mode);
+    }
+    bool presetHasRadio = false;
+    for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>()) {
+        const bool stands = v.preset != 0 && presetOf(radio) == v.preset;
+        presetHasRadio = presetHasRadio || stands;
+        setChecked(radio, stands);
+    }
+    presetWithoutRadio = presetHasRadio ? 0 : v.preset;
+    encoderSettings.preset = uint8_t(v.preset);
+    w.com_Hprofile->setCurrentIndex(v.profile);
+    w.com_Hlevel->setCurrentIndex(v.level);
+    w.lin_Wid->setText(v.width);
+    w.lin_Hig->setText(v.height);
+    w.lin_AvBitRte->setText(v.bitRate);
+    w.lin_Enco->setText(v.frameRate);
+    w.che_Mute->setChecked(v.mute);
+    w.lin_PgmNa->setText(v.programName);
+    w.lin_PgmNo->setText(v.programNumber);
+    w.lin_Pmt->setText(v.pmtPid);
+    w.lin_Pcr->setText(v.pcrPid);
+    w.lin_Vpid->setText(v.videoPid);
+    w.lin_Apid->setText(v.audioPid);
+    {
+        // The rate list of the input is in place before the rate is set, whether or not the
+        // input changes.
+        const QSignalBlocker quiet(w.com_Aout);
+        w.com_Aout->setCurrentIndex(v.audioInput);
+    }
+    fillAudioFrequencies(v.audioInput);
+    w.com_AFre->setCurrentIndex(v.audioRate);
+    rateWithoutItem = w.com_AFre->currentIndex() < 0 ? v.audioRate : -1;
+}
+
 void EncoderPage::takeSettingsFromForm(bool takeAudio)
 {
     // The mode is the one the radios show; the preset is the checked preset radio's, or the
-    // one last clicked or read when none is checked (a preset that no radio stands for).
-    if (w.rad_Aut->isChecked())
-        encoderSettings.mode = ModeAuto;
-    else if (w.rad_Man->isChecked())
-        encoderSettings.mode = ModePreset;
-    else if (w.rad_Adv->isChecked())
-        encoderSettings.mode = ModeAdvanced;
-    for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>())
-        if (radio->isChecked())
-            for (const ResolutionPreset& p : kResolutionPresets)
-                if (radio->text() == p.caption)
-                    encoderSettings.preset = p.number;
-    const QByteArray name = w.lin_PgmNa->text().toLatin1().left(ep::MaxProgramName);
+    // one shown without a radio.
+    const PageValues v = shownValues();
+    if (v.mode != 0)
+        encoderSettings.mode = uint8_t(v.mode);
+    encoderSettings.preset = uint8_t(v.preset);
+    const QByteArray name = v.programName.toLatin1().left(ep::MaxProgramName);
     encoderSettings.setProgramName(name.constData());
-    encoderSettings.programNumber = number(w.lin_PgmNo);
-    encoderSettings.videoPid = number(w.lin_Vpid);
-    encoderSettings.audioPid = number(w.lin_Apid);
-    encoderSettings.pmtPid = number(w.lin_Pmt);
-    encoderSettings.pcrPid = number(w.lin_Pcr);
-    encoderSettings.profileIndex = w.com_Hprofile->currentIndex();
-    const int level = w.com_Hlevel->currentIndex();
+    encoderSettings.programNumber = number(v.programNumber);
+    encoderSettings.videoPid = number(v.videoPid);
+    encoderSettings.audioPid = number(v.audioPid);
+    encoderSettings.pmtPid = number(v.pmtPid);
+    encoderSettings.pcrPid = number(v.pcrPid);
+    encoderSettings.profileIndex = v.profile;
     encoderSettings.levelCode =
-        level >= 0 && level < int(kLevelCodes.size()) ? kLevelCodes[size_t(level)] : 0;
-    encoderSettings.width = number(w.lin_Wid);
-    encoderSettings.height = number(w.lin_Hig);
-    encoderSettings.bitrateKbps = number(w.lin_AvBitRte);
-    encoderSettings.frameRate = number(w.lin_Enco);
-    encoderSettings.mute = w.che_Mute->isChecked() ? 1 : 0;
+        v.level >= 0 && v.level < int(kLevelCodes.size()) ? kLevelCodes[size_t(v.level)] : 0;
+    encoderSettings.width = number(v.width);
+    encoderSettings.height = number(v.height);
+    encoderSettings.bitrateKbps = number(v.bitRate);
+    encoderSettings.frameRate = number(v.frameRate);
+    encoderSettings.mute = v.mute ? 1 : 0;
     if (takeAudio) {
-        encoderSettings.audioInput = static_cast<uint8_t>(w.com_Aout->currentIndex());
-        // A rate that the list has no place for shows no item; it goes back as it was read.
-        const int rate = w.com_AFre->currentIndex();
-        encoderSettings.audioRateIndex = rate < 0 ? readRateIndex : static_cast<uint8_t>(rate);
+        encoderSettings.audioInput = uint8_t(v.audioInput);
+        encoderSettings.audioRateIndex = uint8_t(v.audioRate);
     }
 }
 
@@ -294,33 +353,13 @@ void EncoderPage::takeDefaults(const std::array<uint8_t, 6>& mac, bool takeAudio
     }
 }
 
-bool EncoderPage::refuses(bool deviceOpen, const char* busyText)
-{
-    if (!deviceOpen) {
-        QMessageBox::warning(dialog, tr("warn"), tr(EncoderPageText::kNotOpen));
-        return true;
-    }
-    if (workerCommand.load(std::memory_order_acquire) != CmdIdle) {
-        QMessageBox::warning(dialog, tr("warn"), tr(busyText));
-        return true;
-    }
-    return false;
-}
-
-bool EncoderPage::confirmed(const char* question)
-{
-    return QMessageBox::question(dialog, tr("question"), tr(question),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) != QMessageBox::No;
-}
-
 bool EncoderPage::apply(bool deviceOpen, bool takeAudio)
 {
     // A device that was never read would get the values of the device shown before it.
-    if (refuses(deviceOpen && settingsRead, EncoderPageText::kBusyApply))
+    if (refusesDeviceWork(dialog, deviceOpen && settingsRead, EncoderPageText::kBusyApply))
         return false;
     takeSettingsFromForm(takeAudio);
-    if (!confirmed(EncoderPageText::kApply))
+    if (!confirmed(dialog, EncoderPageText::kApply))
         return false;
     workerCommand.store(CmdEncoderSettings, std::memory_order_release);
     return true;
@@ -329,14 +368,14 @@ bool EncoderPage::apply(bool deviceOpen, bool takeAudio)
 bool EncoderPage::loadDefaults(bool deviceOpen, bool takeAudio,
                                const std::function<void()>& extraDefaults)
 {
-    if (refuses(deviceOpen, EncoderPageText::kBusyDefaults))
+    if (refusesDeviceWork(dialog, deviceOpen, EncoderPageText::kBusyDefaults))
         return false;
     // The default program name is made from the MAC: one that could not be read is no name.
     beginDeviceWork();
     const std::array<uint8_t, 6> mac = readMac();
     if (reportReadFailure())
         return false;
-    if (!confirmed(EncoderPageText::kLoadDefaults))
+    if (!confirmed(dialog, EncoderPageText::kLoadDefaults))
         return false;
     takeDefaults(mac, takeAudio);
     if (extraDefaults)
@@ -354,7 +393,7 @@ ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
         // Removed by MsgDone, which arrives while the box runs.
         delete configuringBox;
         configuringBox = new QMessageBox;
-        configuringBox->setWindowTitle(tr("information"));
+        configuringBox->setWindowTitle(boxText(BoxTitle::kInformation));
         configuringBox->setText(EncoderPageText::kConfiguring);
         configuringBox->setStandardButtons(QMessageBox::NoButton);
         if (configuringFontPoints > 0)
@@ -370,45 +409,18 @@ ApplyOutcome EncoderPage::showStatus(const Msg* g, int configuringFontPoints)
         configuringBox = nullptr;
         return ApplyOutcome::Pending;
     case MsgSuccess:
-        return QMessageBox::information(dialog, tr("information"), tr(EncoderPageText::kSuccess),
+        return QMessageBox::information(dialog, boxText(BoxTitle::kInformation),
+                                        boxText(EncoderPageText::kSuccess),
                                         QMessageBox::Ok) == QMessageBox::Ok
                    ? ApplyOutcome::Succeeded
                    : ApplyOutcome::Pending;
     case MsgFailed:
-        QMessageBox::warning(dialog, tr("warn"), tr(failureText(g->value, false)));
+        QMessageBox::warning(dialog, boxText(BoxTitle::kWarn),
+                             boxText(failureText(g->value, false)));
         return ApplyOutcome::Failed;
     default:
         return ApplyOutcome::Pending;
     }
-}
-
-void EncoderPage::setDialogFields(const QList<QWidget*>& fields)
-{
-    dialogFields = fields;
-}
-
-QList<QWidget*> EncoderPage::readFields() const
-{
-    QList<QWidget*> fields = {w.rad_Aut, w.rad_Man, w.rad_Adv, w.sta_Mode};
-    for (QRadioButton* radio : w.pag_Man->findChildren<QRadioButton*>())
-        fields << radio;
-    // The audio input before its rate: restoring the input refills the rate list.
-    fields << w.che_Mute << w.com_Hprofile << w.com_Hlevel << w.com_Aout << w.com_AFre << w.lin_Wid
-           << w.lin_Hig << w.lin_AvBitRte << w.lin_Enco << w.lin_InFmt << w.lin_PgmNa << w.lin_PgmNo
-           << w.lin_Vpid << w.lin_Apid << w.lin_Pcr << w.lin_Pmt;
-    return fields + dialogFields;
-}
-
-EncoderPage::ReadState EncoderPage::readState() const
-{
-    return {encoderSettings.preset.load(), noInputSource, readRateIndex};
-}
-
-void EncoderPage::restoreReadState(const ReadState& state)
-{
-    encoderSettings.preset = state.preset;
-    noInputSource = state.noInputSource;
-    readRateIndex = state.readRateIndex;
 }
 
 void EncoderPage::beginDeviceWork()
@@ -420,63 +432,63 @@ bool EncoderPage::reportReadFailure()
 {
     if (!memory.transfer_failed())
         return false;
-    QMessageBox::warning(dialog, tr("warn"), tr(failureText(applyFailureOf(memory), true)));
+    QMessageBox::warning(dialog, boxText(BoxTitle::kWarn),
+                         boxText(failureText(applyFailureOf(memory), true)));
     return true;
 }
 
-bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void()>& read, bool quiet)
+void EncoderPage::reportReleaseFailure()
+{
+    const bool busy = applyFailureOf(memory) != ApplyNoAnswer;
+    QMessageBox::warning(
+        dialog, boxText(BoxTitle::kWarn),
+        boxText(busy ? EncoderPageText::kReleaseBusy : EncoderPageText::kReleaseNoAnswer));
+}
+
+bool EncoderPage::readDevice(ReadPurpose purpose, const std::function<void(PageReading&)>& read,
+                             bool quiet)
 {
     beginDeviceWork();
     const bool opening = purpose == ReadPurpose::Opening;
-    FormSnapshot fields;
-    const ReadState state = readState();
-    // An opening shows only what this device holds: a field that its reads do not fill (the
-    // name of a device that stores none, the Advanced values of one in Auto mode) stays empty
-    // instead of showing the device shown before.
-    if (opening)
-        leaveUnread();
-    else
-        fields.take(readFields());
-    read();
-    if (!memory.transfer_failed()) {
-        settingsRead = true;
-        return true;
+    PageReading reading;
+    read(reading);
+    if (memory.transfer_failed()) {
+        // An opening that failed shows no value of this device nor of the one shown before it.
+        if (opening)
+            leaveUnread();
+        if (!quiet)
+            reportReadFailure();
+        return false;
     }
-    // An opening that failed shows no value of this device nor of the one shown before it.
-    if (opening) {
-        leaveUnread();
-    } else {
-        fields.restore();
-        restoreReadState(state);
-    }
-    if (!quiet)
-        reportReadFailure();
-    return false;
+    // What this device does not hold (the name of a device that stores none, the Advanced
+    // values of one in Auto mode) shows what a fresh dialog shows, never another device's
+    // value; a read-back keeps what the page shows, a name the user typed, say.
+    show(complete(reading, opening || !settingsRead ? formDefaults : shownValues()));
+    noInputSource = reading.noInputSource ? 1 : 0;
+    settingsRead = true;
+    return true;
 }
 
 void EncoderPage::leaveUnread()
 {
     settingsRead = false;
-    FormSnapshot::empty(readFields());
+    show(PageValues{});
     noInputSource = 0;
 }
 
-void EncoderPage::showDefaults(bool takeAudio)
+void EncoderPage::showWrittenDefaults(bool takeAudio)
 {
     const EncoderSettings& s = encoderSettings;
-    w.rad_Aut->setChecked(true);
-    w.sta_Mode->setCurrentIndex(0);
-    w.che_Mute->setChecked(s.mute != 0);
-    w.lin_PgmNa->setText(QString::fromLatin1(s.programName));
-    w.lin_PgmNo->setText(QString::number(s.programNumber));
-    w.lin_Vpid->setText(QString::number(s.videoPid));
-    w.lin_Apid->setText(QString::number(s.audioPid));
-    w.lin_Pmt->setText(QString::number(s.pmtPid));
-    w.lin_Pcr->setText(QString::number(s.pcrPid));
-    if (takeAudio) {
-        // The input refills the rate list through its slot before the rate is set.
-        w.com_Aout->setCurrentIndex(s.audioInput);
-        w.com_AFre->setCurrentIndex(s.audioRateIndex);
-        readRateIndex = s.audioRateIndex;
-    }
+    const PageValues base = settingsRead ? shownValues() : formDefaults;
+    PageReading written;
+    written.inputFormat = base.inputFormat;
+    written.mode = ModeAuto;
+    written.mute = s.mute != 0;
+    written.programName = QString::fromLatin1(s.programName);
+    written.programNumber = s.programNumber;
+    written.pids = {s.pmtPid, s.pcrPid, s.videoPid, s.audioPid};
+    if (takeAudio)
+        written.audio = PageReading::Audio{s.audioInput, s.audioRateIndex};
+    show(complete(written, base));
+    settingsRead = true;
 }

@@ -11,6 +11,7 @@
 #include "localtool/engine/threadvek.h"
 #include "localtool/engine/udp.h"
 #include "localtool/engine/workercommand.h"
+#include "localtool/window/dialogboxes.h"
 #include "localtool/window/streamtargetfile.h"
 #include "ui_tunedesk.h"
 
@@ -95,7 +96,6 @@ void Tunedesk::initForm()
 {
     initShell(shellWidgetsOf(ui), ui->grpBox, SLOT(radioClick_C()), ui->rad_Encode);
     initEncoderPage(encoderPageWidgetsOf(ui), externalMemory);
-    encoderPage->setDialogFields({ui->lin_Sn});
 
     worker = new threadVek;
     connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
@@ -246,7 +246,6 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     deviceType = model == kUsbModel    ? DeviceModel2870
                  : model == kCardModel ? DeviceCard4710
                                        : DeviceNone;
-    ui->lin_Sn->clear();
 
     DeviceTable& table = *deviceTable;
     int found = -1;
@@ -268,34 +267,38 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
     showAudioFields();
     if (buildGraphFor(entry) != PropertySetTaken) {
         graph.DestroyGraph();
-        encoderPage->leaveUnread();
+        leaveUnread();
         if (releaseFailed)
-            encoderPage->reportReadFailure();
+            encoderPage->reportReleaseFailure();
         return;
     }
 
+    // A release that failed has had its one wait, and the user is told of it. On the same
+    // encoder a claim would only wait once more: the clicked input is selected but unread, and
+    // the next click opens it (its release retried). Another encoder is opened as ever; the
+    // release is not retried then.
+    const bool sameEncoder = oneEncoder(previous, found);
     if (releaseFailed) {
-        // The click has had its one wait on the input that did not take its release: a claim
-        // would only wait once more. The clicked input is selected but unread, the user is told
-        // once, and the next click opens it. A release is retried only on the same encoder.
-        if (!oneEncoder(previous, found))
+        encoderPage->reportReleaseFailure();
+        if (!sameEncoder)
             inputClaimed = false;
-        encoderPage->leaveUnread();
-        encoderPage->reportReadFailure();
-    } else {
-        // The claim and the reads are one piece of work: when the input does not answer the
-        // claim, the reads send nothing, the input stays unread and the user is told once.
-        encoderPage->readDevice(ReadPurpose::Opening, [this] {
-            const uint8_t claim = 1;
-            externalMemory.write_host_control(kHostControlAddress, &claim, 1);
-            inputClaimed = externalMemory.command_triggered();
-            readDeviceSettings();
-        });
     }
+    if (releaseFailed && sameEncoder)
+        leaveUnread();
+    else
+        readInput(ReadPurpose::Opening);
     graph.CreateTuneRequest();
 
-    item->setIcon(0, QIcon(kOpenIcon));
     deviceOpen = 1;
+    showInputIcon();
+}
+
+void Tunedesk::showInputIcon()
+{
+    QTreeWidgetItem* item = deviceTable->entries[size_t(selectedIndex)].treeItem;
+    if (item)
+        item->setIcon(
+            0, QIcon(deviceOpen == 1 && encoderPage->deviceRead() ? kOpenIcon : kClosedIcon));
 }
 
 Tunedesk::PropertySetResult Tunedesk::buildGraphFor(const CaptureDevice& entry)
@@ -327,16 +330,42 @@ bool Tunedesk::takesAudio() const
     return deviceType == DeviceModel2870;
 }
 
-int Tunedesk::readDeviceSettings()
+QString Tunedesk::readDeviceSettings(PageReading& reading)
 {
-    encoderPage->readInputFormat();
+    encoderPage->readInputFormat(reading);
     const std::array<uint8_t, 6> mac = encoderPage->readMac();
-    ui->lin_Sn->setText(QString::asprintf("MAC:%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
-                                          mac[2], mac[3], mac[4], mac[5]));
-    encoderPage->readEncoderSettings();
+    encoderPage->readEncoderSettings(reading);
     if (takesAudio())
-        encoderPage->readAudioParameter();
-    return 0;
+        encoderPage->readAudioParameter(reading);
+    return QString::asprintf("MAC:%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+                             mac[4], mac[5]);
+}
+
+bool Tunedesk::readInput(ReadPurpose purpose)
+{
+    const bool opening = purpose == ReadPurpose::Opening;
+    QString macLine;
+    // The claim and the reads are one piece of work: when the input does not answer the
+    // claim, the reads send nothing, the input stays unread and the user is told once.
+    const bool read = encoderPage->readDevice(purpose, [&](PageReading& reading) {
+        if (opening) {
+            const uint8_t claim = 1;
+            externalMemory.write_host_control(kHostControlAddress, &claim, 1);
+            inputClaimed = externalMemory.command_triggered();
+        }
+        macLine = readDeviceSettings(reading);
+    });
+    if (read)
+        ui->lin_Sn->setText(macLine);
+    else if (opening)
+        ui->lin_Sn->clear();
+    return read;
+}
+
+void Tunedesk::leaveUnread()
+{
+    encoderPage->leaveUnread();
+    ui->lin_Sn->clear();
 }
 
 void Tunedesk::showAudioFields()
@@ -366,10 +395,10 @@ void Tunedesk::show_status(Msg* g)
     // A failed apply is not read back: the device that failed it would only hold the window
     // for another wait, and the form keeps what the apply took from it. Defaults that went
     // through are known without reading.
-    if (outcome == ApplyOutcome::Succeeded &&
-        !encoderPage->readDevice(ReadPurpose::ReadBack, [this] { readDeviceSettings(); }) &&
+    if (outcome == ApplyOutcome::Succeeded && !readInput(ReadPurpose::ReadBack) &&
         loadDefaultsPending == 1)
-        encoderPage->showDefaults(takesAudio());
+        encoderPage->showWrittenDefaults(takesAudio());
+    showInputIcon();
     loadDefaultsPending = 0;
 }
 
@@ -435,17 +464,12 @@ void Tunedesk::on_tabWidget_currentChanged(int idx)
 
 bool Tunedesk::refusesCapture()
 {
-    const char* text = nullptr;
-    if (encoderPage->noInputSource == 1)
-        text = kNoSource;
-    else if (deviceOpen != 1)
-        text = EncoderPageText::kNotOpen;
-    else if (workerCommand.load(std::memory_order_acquire) != CmdIdle)
-        text = EncoderPageText::kBusyApply;
-    if (!text)
-        return false;
-    QMessageBox::warning(this, tr("warn"), tr(text), QMessageBox::Ok, QMessageBox::Ok);
-    return true;
+    if (encoderPage->noInputSource == 1) {
+        QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(kNoSource), QMessageBox::Ok,
+                             QMessageBox::Ok);
+        return true;
+    }
+    return refusesDeviceWork(this, deviceOpen == 1, EncoderPageText::kBusyApply);
 }
 
 void Tunedesk::on_btn_Start_clicked()
@@ -469,7 +493,8 @@ void Tunedesk::on_btn_Start_clicked()
             missing = kNoTime;
     }
     if (missing) {
-        QMessageBox::warning(this, tr("warn"), tr(missing), QMessageBox::Ok, QMessageBox::Ok);
+        QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(missing), QMessageBox::Ok,
+                             QMessageBox::Ok);
         return;
     }
     if (refusesCapture())

@@ -34,7 +34,11 @@ public:
 
 private slots:
     void radioClick_C();
-    // Opens the clicked input (a model item does nothing).
+    // Opens the clicked input (a model item does nothing): releases the input open so far,
+    // claims and reads the clicked one. An input that could not be claimed or read stays
+    // selected but unread: Apply refuses it until a read succeeds. After a release that failed
+    // the user is told, and another input of the same encoder gets nothing more; an input of
+    // another encoder is opened.
     void showSelectedImage(QTreeWidgetItem* item, int column);
     void show_status(Msg* g);
     void on_btn_Run_clicked();
@@ -55,10 +59,19 @@ private:
     void searchDevices();
     // One model item with a child per text; the children stand for the entries from `first`.
     void buildDeviceTree(const char* model, const QStringList& children, int first);
-    // The input format, the MAC into lin_Sn and every encoder setting of the open input. Runs
-    // inside encoderPage's readDevice: reads after a failed one send nothing, and the page then
-    // keeps what it showed (or is emptied, for an opening).
-    int readDeviceSettings();
+    // The input format, the MAC and every encoder setting of the open input into `reading`;
+    // gives the MAC line of lin_Sn. Runs inside encoderPage's readDevice: reads after a failed
+    // one send nothing.
+    QString readDeviceSettings(PageReading& reading);
+    // Reads the open input (an opening claims it first) and shows what was read, lin_Sn
+    // included, when everything was read; a failed opening leaves the page and lin_Sn empty, a
+    // failed read-back changes nothing. True when read.
+    bool readInput(ReadPurpose purpose);
+    // The selected input is not read: the page and lin_Sn are emptied.
+    void leaveUnread();
+    // The open input's item shows the open icon once the input was read, the closed one
+    // otherwise.
+    void showInputIcon();
     // The audio fields are enabled for the model that has them (the USB box).
     void showAudioFields();
     // The stream target of ".vek" into lin_TarIp, lin_TarPort and com_Net (the defaults when it

@@ -87,7 +87,9 @@ protected:
     // Takes the dialog's size as the form left it as the current and the initial size.
     void recordInitialSize();
     // Makes the encoder page of the form (see encoderpage.h), reading through `memory`, the
-    // dialog's own transport, which must outlive the page. Call once, from initForm.
+    // dialog's own transport, which must outlive the page. Call once, from initForm, after
+    // initShell: the page keeps what the form shows then (the Auto mode clicked) as its
+    // defaults.
     void initEncoderPage(const EncoderPageWidgets& widgets, ExternalMemoryBase& memory);
 
     // The title bar's double-click maximises or restores.

@@ -1,12 +1,10 @@
 #pragma once
-// Texts of the network dialog's own boxes and tree, trailing blanks included. The titles and
-// texts of the boxes pass through tr() in the context Tunedesk.
+// Texts of the network dialog's own boxes and tree, trailing blanks included. The texts of the
+// boxes pass through tr() in the context Tunedesk; their titles are those of both tools
+// (dialogboxes.h).
 
 namespace NetDialogText
 {
-inline constexpr char kTitleQuestion[] = "question";
-inline constexpr char kTitleWarn[] = "warn";
-inline constexpr char kTitleErro[] = "erro";
 // 29 trailing blanks.
 inline constexpr char kRefreshQuestion[] = "Refresh Devices?                             ";
 // 10 trailing blanks.

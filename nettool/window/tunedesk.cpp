@@ -2,6 +2,7 @@
 
 #include "localtool/engine/devicestate.h"
 #include "localtool/engine/msg.h"
+#include "localtool/window/dialogboxes.h"
 #include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
@@ -60,8 +61,6 @@ void Tunedesk::initForm()
     initShell(shellWidgetsOf(ui), ui->gbx_SelectPage, SLOT(radioClick_HN()), ui->rad_Hdmi);
 
     initEncoderPage(encoderPageWidgetsOf(ui), externalMemory);
-    encoderPage->setDialogFields({ui->lin_NetMac, ui->lab_NetMac, ui->lin_Ip, ui->com_SelectRtpUdp,
-                                  ui->com_OpenCloseTs, ui->lin_TarPort, ui->lin_TarIp});
 
     worker = new threadVek;
     connect(worker, &threadVek::sendMsg, this, &Tunedesk::show_status);
@@ -177,6 +176,9 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
         return;
 
     // Also when the clicked encoder is the connected one: it is released and connected again.
+    NetDevice* previous = udp_link.isOpen() && selectedIndex >= 0 && selectedIndex < deviceCount
+                              ? deviceTable[selectedIndex]
+                              : nullptr;
     const bool released = releaseEncoder();
 
     NetDevice* clicked = nullptr;
@@ -190,20 +192,23 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
             clicked = device;
         }
     }
-    // A release that failed has cost this click its one wait: nothing more is sent, and the
-    // next click connects.
+    // A release that failed has cost this click its one wait, and the user is told of it. The
+    // encoder clicked again gets nothing more (the next click connects it); another one is
+    // connected as ever.
     if (!released) {
-        encoderPage->leaveUnread();
-        encoderPage->reportReadFailure();
-        return;
+        encoderPage->reportReleaseFailure();
+        if (!clicked || clicked == previous) {
+            leaveUnread();
+            return;
+        }
     }
     if (!clicked)
         return;
 
     udp_link.socket = uint32_t(get_right_to_use(clicked->ip, clicked->port));
     if (!udp_link.isOpen()) {
-        encoderPage->leaveUnread();
-        QMessageBox::critical(this, tr(NetDialogText::kTitleErro), tr(NetDialogText::kConnectFail),
+        leaveUnread();
+        QMessageBox::critical(this, tr(BoxTitle::kErro), tr(NetDialogText::kConnectFail),
                               QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
@@ -211,27 +216,21 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
     if (item->parent()->text(0) != NetDialogText::kModel2870) {
         // Not claimed and not read: nothing of it is shown, and Apply refuses it.
         deviceType = DeviceNone;
-        encoderPage->leaveUnread();
+        leaveUnread();
         return;
     }
-    item->setIcon(0, QIcon(NetDialogText::kIconConnected));
     deviceType = DeviceModel2870;
     channel = 0;
 
-    // The claim and the read-back are one piece of work. An encoder that does not answer the
-    // claim is not read; it stays connected, so that a click on its item tries again.
-    encoderPage->readDevice(ReadPurpose::Opening, [this] {
-        writeHostControl(1); // claims the encoder
-        if (!externalMemory.transfer_failed())
-            readDeviceSettings();
-    });
+    readEncoder(ReadPurpose::Opening);
+    showEncoderIcon();
 }
 
 void Tunedesk::on_btn_Refresh_clicked()
 {
-    if (QMessageBox::question(
-            this, tr(NetDialogText::kTitleQuestion), tr(NetDialogText::kRefreshQuestion),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No)
+    if (QMessageBox::question(this, tr(BoxTitle::kQuestion), tr(NetDialogText::kRefreshQuestion),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::No)
         return;
 
     giveUpEncoder();
@@ -243,27 +242,27 @@ void Tunedesk::on_btn_Refresh_clicked()
     workerCommand.store(CmdScan, std::memory_order_release);
 }
 
-int Tunedesk::readDeviceSettings()
+int Tunedesk::readDeviceSettings(PageReading& reading, NetFields& fields)
 {
     if (externalMemory.udp_check_i2c_bus() == -1)
         return -1;
     // The encoder page, without the local tool's MAC line (the MAC shown is Local_parameter's)
     // and with the audio block always read.
-    encoderPage->readInputFormat();
-    encoderPage->readEncoderSettings();
-    encoderPage->readAudioParameter();
-    readIpSettings();
-    readStreamSettings();
+    encoderPage->readInputFormat(reading);
+    encoderPage->readEncoderSettings(reading);
+    encoderPage->readAudioParameter(reading);
+    readIpSettings(fields);
+    readStreamSettings(fields);
     return 0;
 }
 
-int Tunedesk::readIpSettings()
+int Tunedesk::readIpSettings(NetFields& fields)
 {
     namespace lp = local_parameter;
     uint8_t p[lp::Size] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead, lp::Address, p,
                                                 lp::Size);
-    // Bytes that were not read are neither logged nor shown.
+    // Bytes that were not read are not logged.
     if (externalMemory.transfer_failed())
         return -1;
     const uint8_t* mac = p + lp::Mac;
@@ -274,39 +273,31 @@ int Tunedesk::readIpSettings()
     qDebug("local netip:%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
     qDebug("server port:%d", port);
 
-    const QString macText = QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
-                                              mac[2], mac[3], mac[4], mac[5]);
-    const QString ipText = QString::asprintf("%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
-    ui->lin_NetMac->setText(macText);
-    ui->lab_NetMac->setText(macText);
-    ui->lin_Ip->setText(QString("%1:%2").arg(ipText).arg(port));
-    // The item is outside the page's fields: it shows only an address that was read.
-    if (selectedIndex >= 0 && selectedIndex < deviceCount && deviceTable[selectedIndex]->childItem)
-        deviceTable[selectedIndex]->childItem->setText(0, captureText(ipText, port));
+    fields.mac = QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+                                   mac[4], mac[5]);
+    fields.address = QString::asprintf("%d.%d.%d.%d:%d", ip[0], ip[1], ip[2], ip[3], port);
     return 0;
 }
 
-int Tunedesk::readStreamSettings()
+int Tunedesk::readStreamSettings(NetFields& fields)
 {
     namespace rp = rtp_program_block;
     uint8_t select[8] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead,
                                                 kProtocolSelectAddress, select, 1);
-    // Bytes that were not read are neither logged nor shown.
+    // Bytes that were not read are not logged.
     if (externalMemory.transfer_failed())
         return -1;
-    const int protocol = select[0] & 1;
-    qDebug("select udp/rtp:%d", protocol);
-    ui->com_SelectRtpUdp->setCurrentIndex(protocol);
+    fields.protocol = select[0] & 1;
+    qDebug("select udp/rtp:%d", fields.protocol);
 
     uint8_t flags[8] = {};
     externalMemory.target_external_memory_rd_wt(ExternalMemoryBase::TransferRead, rp::Address,
                                                 flags, 1);
     if (externalMemory.transfer_failed())
         return -1;
-    const int gate = (flags[0] >> 7) & 1;
-    qDebug("rtp_gate:%d", gate);
-    ui->com_OpenCloseTs->setCurrentIndex(gate);
+    fields.tsGate = (flags[0] >> 7) & 1;
+    qDebug("rtp_gate:%d", fields.tsGate);
 
     // Port and address; byte 1 (always 0xFF) is not read.
     uint8_t target[8] = {};
@@ -316,11 +307,66 @@ int Tunedesk::readStreamSettings()
         return -1;
     const int port = target[0] * 256 + target[1];
     qDebug("udp port:%d", port);
-    ui->lin_TarPort->setText(QString("%1").arg(port));
+    fields.targetPort = QString("%1").arg(port);
     const uint8_t* ip = target + 2;
     qDebug("ip addr:%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
-    ui->lin_TarIp->setText(QString("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]));
+    fields.targetIp = QString("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
     return 0;
+}
+
+bool Tunedesk::readEncoder(ReadPurpose purpose)
+{
+    const bool opening = purpose == ReadPurpose::Opening;
+    NetFields fields;
+    // The claim and the read-back are one piece of work. An encoder that does not answer the
+    // claim is not read; it stays connected, so that a click on its item tries again.
+    const bool read = encoderPage->readDevice(purpose, [&](PageReading& reading) {
+        if (opening)
+            writeHostControl(1); // claims the encoder
+        if (!externalMemory.transfer_failed())
+            readDeviceSettings(reading, fields);
+    });
+    if (read) {
+        showNetFields(fields);
+        networkFieldsRead = true;
+        if (selectedIndex >= 0 && selectedIndex < deviceCount &&
+            deviceTable[selectedIndex]->childItem)
+            deviceTable[selectedIndex]->childItem->setText(0, "Capture " + fields.address);
+    } else if (opening) {
+        showNetFields(NetFields{});
+        networkFieldsRead = false;
+    }
+    return read;
+}
+
+void Tunedesk::leaveUnread()
+{
+    encoderPage->leaveUnread();
+    showNetFields(NetFields{});
+    networkFieldsRead = false;
+}
+
+NetFields Tunedesk::shownNetFields() const
+{
+    NetFields f;
+    f.mac = ui->lin_NetMac->text();
+    f.address = ui->lin_Ip->text();
+    f.protocol = ui->com_SelectRtpUdp->currentIndex();
+    f.tsGate = ui->com_OpenCloseTs->currentIndex();
+    f.targetPort = ui->lin_TarPort->text();
+    f.targetIp = ui->lin_TarIp->text();
+    return f;
+}
+
+void Tunedesk::showNetFields(const NetFields& f)
+{
+    ui->lin_NetMac->setText(f.mac);
+    ui->lab_NetMac->setText(f.mac);
+    ui->lin_Ip->setText(f.address);
+    ui->com_SelectRtpUdp->setCurrentIndex(f.protocol);
+    ui->com_OpenCloseTs->setCurrentIndex(f.tsGate);
+    ui->lin_TarPort->setText(f.targetPort);
+    ui->lin_TarIp->setText(f.targetIp);
 }
 
 void Tunedesk::on_btn_Run_clicked()
@@ -343,62 +389,51 @@ void Tunedesk::on_tabNetwork_currentChanged(int idx)
 
 void Tunedesk::on_btn_Set_clicked()
 {
-    if (!udp_link.isOpen() || !encoderPage->deviceRead()) {
-        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn), tr(EncoderPageText::kNotOpen));
+    if (refusesDeviceWork(this, udp_link.isOpen() && encoderPage->deviceRead() && networkFieldsRead,
+                          EncoderPageText::kBusyApply))
         return;
-    }
-    if (workerCommand.load(std::memory_order_acquire) != CmdIdle) {
-        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn), tr(EncoderPageText::kBusyApply));
-        return;
-    }
     if (networkTab == 0)
         applyStreamSettings();
     else if (networkTab == 1)
         applyIpSettings();
 }
 
-bool Tunedesk::confirmApply()
-{
-    return QMessageBox::question(this, tr(NetDialogText::kTitleQuestion),
-                                 tr(EncoderPageText::kApply), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
-
 void Tunedesk::applyStreamSettings()
 {
     namespace rp = rtp_program_block;
-    protocolSelect = uint8_t(ui->com_SelectRtpUdp->currentIndex());
-    rtp_program[rp::Flags] =
-        uint8_t(rp::FlagsBase + rp::FlagTsOn * ui->com_OpenCloseTs->currentIndex());
+    const NetFields f = shownNetFields();
+    protocolSelect = uint8_t(f.protocol);
+    rtp_program[rp::Flags] = uint8_t(rp::FlagsBase + rp::FlagTsOn * f.tsGate);
     rtp_program[rp::Fixed] = rp::FixedByte;
-    putPort(rtp_program + rp::Port, ui->lin_TarPort->text().toInt(nullptr, 10));
+    putPort(rtp_program + rp::Port, f.targetPort.toInt(nullptr, 10));
     int ip[4] = {};
-    scanFields(ui->lin_TarIp->text().toLatin1().constData(), "...", 10, 0, ip, 4);
+    scanFields(f.targetIp.toLatin1().constData(), "...", 10, 0, ip, 4);
     for (int i = 0; i < 4; ++i)
         rtp_program[rp::Ip + i] = uint8_t(ip[i]);
     for (int i = 0; i < rp::CopySize; ++i)
         qDebug("rtp_program[%d]:%d", i, rtp_program[i]);
 
-    if (confirmApply())
+    if (confirmed(this, EncoderPageText::kApply))
         workerCommand.store(CmdStreamSettings, std::memory_order_release);
 }
 
 void Tunedesk::applyIpSettings()
 {
     namespace lp = local_parameter;
+    const NetFields f = shownNetFields();
     int mac[6] = {};
-    scanFields(ui->lin_NetMac->text().toLatin1().constData(), ":::::", 16, 2, mac, 6);
+    scanFields(f.mac.toLatin1().constData(), ":::::", 16, 2, mac, 6);
     for (int i = 0; i < 6; ++i)
         Local_parameter[lp::Mac + i] = uint8_t(mac[i]);
     Local_parameter[6] = 0;
     Local_parameter[7] = 0;
     int address[5] = {};
-    scanFields(ui->lin_Ip->text().toLatin1().constData(), "...:", 10, 0, address, 5);
+    scanFields(f.address.toLatin1().constData(), "...:", 10, 0, address, 5);
     for (int i = 0; i < 4; ++i)
         Local_parameter[lp::Ip + i] = uint8_t(address[i]);
     putPort(Local_parameter + lp::Port, address[4]);
 
-    if (confirmApply()) {
+    if (confirmed(this, EncoderPageText::kApply)) {
         // The worker empties the block once sent; the change completes with these bytes.
         std::copy(Local_parameter + lp::Ip, Local_parameter + lp::Port + 2, appliedAddress.begin());
         ipChangeStateBeforePost = ipChangeState;
@@ -416,12 +451,13 @@ void Tunedesk::show_status(Msg* g)
     // for another wait, and the form keeps what the apply took from it. Defaults that went
     // through are known without reading.
     const bool failed = outcome == ApplyOutcome::Failed;
-    if (!failed &&
-        !encoderPage->readDevice(ReadPurpose::ReadBack, [this] { readDeviceSettings(); }) &&
-        loadDefaultsPending == 1) {
-        encoderPage->showDefaults(true);
-        ui->com_OpenCloseTs->setCurrentIndex(0);
+    if (!failed && !readEncoder(ReadPurpose::ReadBack) && loadDefaultsPending == 1) {
+        encoderPage->showWrittenDefaults(true);
+        NetFields fields = shownNetFields();
+        fields.tsGate = 0; // the stream output that Load Defaults turned off
+        showNetFields(fields);
     }
+    showEncoderIcon();
     if (failed) {
         // New IP settings that did not all arrive are never made active by a reset pulse.
         if (ipChangeState == IpChangePosted)
@@ -439,29 +475,41 @@ void Tunedesk::completeIpChange()
     // The pulse is work of its own: whatever the read-back left in the mark, it is sent.
     encoderPage->beginDeviceWork();
     externalMemory.reset_net_module();
-    NetDevice* device =
-        selectedIndex >= 0 && selectedIndex < deviceCount ? deviceTable[selectedIndex] : nullptr;
-    if (externalMemory.transfer_failed()) {
-        // Whether the encoder took its new address is unknown: the link is given up without a
-        // packet that could wait on either address, and a discovery finds the encoder.
-        udp_link.socket = drop_device(int(udp_link.socket.load()));
-        if (device && device->childItem)
-            device->childItem->setIcon(0, QIcon(NetDialogText::kIconClosed));
-        ipChangeState = IpChangeNone;
-        QMessageBox::warning(this, tr(NetDialogText::kTitleWarn),
-                             tr(NetDialogText::kResetNoAnswer));
-        return;
-    }
-    // The address and port that the encoder was given, not the text of the form again.
+    const bool pulseAnswered = !externalMemory.transfer_failed();
+    // The pulse went out whole either way, so the encoder has most likely taken the address and
+    // port that it was given (not the text of the form again): its entry, its item and the IP
+    // field follow them, and a click on the item connects there.
     const uint8_t* a = appliedAddress.data();
     const QString ip = QString::asprintf("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
     const int port = a[4] * 256 + a[5];
-    if (device) {
+    if (selectedIndex >= 0 && selectedIndex < deviceCount) {
+        NetDevice* device = deviceTable[selectedIndex];
         device->ip = ip;
         device->port = port;
         if (device->childItem)
             device->childItem->setText(0, captureText(ip, port));
     }
+    NetFields fields = shownNetFields();
+    fields.address = QString("%1:%2").arg(ip).arg(port);
+    showNetFields(fields);
+    if (!pulseAnswered) {
+        // Whether it did is unknown: the link is given up without a packet that could wait on
+        // either address; a click on the item or a discovery finds the encoder.
+        udp_link.socket = drop_device(int(udp_link.socket.load()));
+        showEncoderIcon();
+        ipChangeState = IpChangeNone;
+        QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(NetDialogText::kResetNoAnswer));
+        return;
+    }
     aim_link(ip, port);
     ipChangeState = IpChangeCompleted;
+}
+
+void Tunedesk::showEncoderIcon()
+{
+    if (selectedIndex < 0 || selectedIndex >= deviceCount || !deviceTable[selectedIndex]->childItem)
+        return;
+    const bool connected = udp_link.isOpen() && encoderPage->deviceRead();
+    deviceTable[selectedIndex]->childItem->setIcon(
+        0, QIcon(connected ? NetDialogText::kIconConnected : NetDialogText::kIconClosed));
 }

@@ -11,6 +11,7 @@
 #include "nettool/link/externalmemory.h"
 #include "nettool/window/netdevice.h"
 #include "nettool/window/netdialogstate.h"
+#include "nettool/window/netfields.h"
 
 #include <array>
 
@@ -39,8 +40,8 @@ private slots:
     // A click on an encoder item: releases the encoder connected so far, connects the clicked
     // one (access handshake, host control 1) and reads its settings. An encoder that could not
     // be claimed or read stays selected but unread: Apply refuses it until a read succeeds.
-    // After a release that failed nothing more is sent. The model item does nothing. `column`
-    // is not used.
+    // After a release that failed the user is told, and the encoder clicked again gets nothing
+    // more; another encoder is connected. The model item does nothing. `column` is not used.
     void showSelectedImage(QTreeWidgetItem* item, int column);
     // One encoder that discovery reported, `num` its number in the scan; a number that is not
     // the next free slot of the table is ignored.
@@ -81,22 +82,32 @@ private:
     // Yes. The blocks keep the new values when the answer is No.
     void applyStreamSettings();
     void applyIpSettings();
-    bool confirmApply();
     // The encoder has stored new IP settings: reset its network module through the old
-    // address, take the address and port that were applied into the connected entry and its
-    // item and aim the link there, socket kept. When a reply of the pulse was lost, the link is
-    // closed without a packet and the user is warned.
+    // address, take the address and port that were applied into the connected entry, its item
+    // and the IP field, and aim the link there, socket kept. When a reply of the pulse was
+    // lost, the link is closed without a packet and the user is warned.
     void completeIpChange();
 
-    // Reads every setting of the connected encoder into the pages: 0, or -1 (nothing read)
-    // when its I2C bus is busy, it did not answer the bus check or no encoder of model 2870 is
-    // connected. Runs inside encoderPage's readDevice: reads after a failed one send nothing,
-    // and the page then keeps what it showed (or is emptied, for an opening).
-    int readDeviceSettings();
-    // Local_parameter: MAC, address and control port (also the connected encoder's item).
-    int readIpSettings();
+    // Reads every setting of the connected encoder into `reading` and `fields`: 0, or -1
+    // (nothing read) when its I2C bus is busy, it did not answer the bus check or no encoder of
+    // model 2870 is connected. Runs inside encoderPage's readDevice: reads after a failed one
+    // send nothing.
+    int readDeviceSettings(PageReading& reading, NetFields& fields);
+    // Local_parameter: MAC, address and control port.
+    int readIpSettings(NetFields& fields);
     // Protocol select and rtp_program: stream protocol, gate, target port and address.
-    int readStreamSettings();
+    int readStreamSettings(NetFields& fields);
+    // Reads the connected encoder (an opening claims it first) and shows what was read, the
+    // network page and the encoder's item included, when everything was read; a failed opening
+    // leaves both pages empty, a failed read-back changes nothing. True when read.
+    bool readEncoder(ReadPurpose purpose);
+    // The selected encoder is not read: both pages are emptied.
+    void leaveUnread();
+    // The selected encoder's item shows the connected icon while its link is open and it was
+    // read, the closed one otherwise.
+    void showEncoderIcon();
+    NetFields shownNetFields() const;
+    void showNetFields(const NetFields& fields);
 
     Ui::Tunedesk* ui;
     ExternalMemory externalMemory; // every read and host-control write the dialog makes
@@ -107,6 +118,10 @@ private:
     // ipChangeState before new IP settings were posted; it returns there when their apply
     // fails.
     uint8_t ipChangeStateBeforePost = 0;
+    // The network page shows what the connected encoder holds: it was read with the encoder
+    // page. Load Defaults makes an unread encoder read without reading its network identity,
+    // which an IP apply would then overwrite with whatever the page shows.
+    bool networkFieldsRead = false;
     // Address and port bytes of the IP settings last posted, as Local_parameter held them.
     std::array<uint8_t, 6> appliedAddress{};
 };

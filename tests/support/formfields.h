@@ -2,7 +2,7 @@
 // What a form shows, one line per widget ("lin_Pmt = 500"), so that a test can compare a form
 // before and after a piece of work and see any field that changed in the failure message:
 //   - localReadFields: the fields that the local dialog's reads fill, from a list written by
-//     hand from the readers themselves (not from the widget kinds that FormSnapshot records),
+//     hand from the readers themselves (not from the page's own list of what it shows),
 //     each with its enabled state;
 //   - formFields: every named field of the kinds that the forms use, sorted.
 

@@ -19,6 +19,7 @@
 #include "ui_tunedesk.h"
 
 #include <QDialog>
+#include <QMap>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -70,6 +71,10 @@ private slots:
     void failedReadBackKeepsTheForm();
     void markIsReportedOnceAndCleared();
     void failedReadBackLeavesNoPresetChecked();
+    void shownValuesCoverEveryField();
+    void readersTouchNoWidgetNorSetting();
+    void openingShowsTheDefaultsWhereTheDeviceHoldsNothing_data();
+    void openingShowsTheDefaultsWhereTheDeviceHoldsNothing();
 
     void applyTakesForm();
     void applyAnsweredNoPostsNothing();
@@ -94,18 +99,25 @@ private:
     void typeUserValues();
     // A device whose every field differs from typeUserValues.
     void storeDeviceValues();
-    // The whole read-back of a USB box's page, as a dialog runs it: true when it failed.
-    bool readBack(bool quiet = false)
+    // The whole read of a USB box's page, as a dialog runs it: true when it failed.
+    bool readBack(bool quiet = false, ReadPurpose purpose = ReadPurpose::ReadBack)
     {
         return !page->readDevice(
-            ReadPurpose::ReadBack,
-            [this] {
-                page->readInputFormat();
+            purpose,
+            [this](PageReading& reading) {
+                page->readInputFormat(reading);
                 page->readMac();
-                page->readEncoderSettings();
-                page->readAudioParameter();
+                page->readEncoderSettings(reading);
+                page->readAudioParameter(reading);
             },
             quiet);
+    }
+    // One reader as a read-back: what it found shows over what the page shows. True when read.
+    template <class Reader> bool readBackWith(Reader reader)
+    {
+        return page->readDevice(ReadPurpose::ReadBack, [this, reader](PageReading& reading) {
+            (page.get()->*reader)(reading);
+        });
     }
     // Apply is taken only once the page was read: the read that the dialog makes at opening.
     void readPage()
@@ -130,6 +142,9 @@ void TestEncoderPage::init()
     host = std::make_unique<QDialog>();
     ui = std::make_unique<Ui::Tunedesk>();
     ui->setupUi(host.get());
+    // As the dialogs' set-up leaves the form before the page is made.
+    ui->rad_Aut->setChecked(true);
+    ui->sta_Mode->setCurrentIndex(0);
     page = std::make_unique<EncoderPage>(encoderPageWidgetsOf(ui.get()), memory, host.get());
     // The dialogs' shell slot does this.
     connect(ui->com_Aout, QOverload<int>::of(&QComboBox::currentIndexChanged), host.get(),
@@ -189,7 +204,7 @@ void TestEncoderPage::inputFormat()
     open(SimDevice::Card, 3);
     device->encoder->setMemory(mm::inputStatus(3), status);
     page->noInputSource = 1 - noSource;
-    QCOMPARE(page->readInputFormat(), 0);
+    QVERIFY(readBackWith(&EncoderPage::readInputFormat));
     QCOMPARE(ui->lin_InFmt->text(), text);
     QCOMPARE(page->noInputSource, noSource);
 }
@@ -203,16 +218,19 @@ void TestEncoderPage::encodeMode_data()
     QTest::addColumn<int>("preset");
     QTest::addColumn<QString>("checkedPreset");
     QTest::addColumn<QStringList>("log");
-    // A stale Advanced marker is behind every row; the order of the reads decides.
-    QTest::newRow("Auto") << Bytes{1, 4} << "rad_Aut" << 0 << int(ModeAuto) << 0 << "rad_Su"
+    // A stale Advanced marker is behind every row; the order of the reads decides. The page
+    // shows "Super" before the read: a mode without a preset keeps it, and so does the preset
+    // that an Apply takes.
+    QTest::newRow("Auto") << Bytes{1, 4} << "rad_Aut" << 0 << int(ModeAuto) << 1 << "rad_Su"
                           << QStringList{"the latest setting is Auto mode!"};
     QTest::newRow("preset 2") << Bytes{0, 2} << "rad_Man" << 1 << int(ModePreset) << 2 << "rad_Ult"
                               << QStringList{"ultra 1440*1080 "};
     QTest::newRow("preset 7") << Bytes{0, 7} << "rad_Man" << 1 << int(ModePreset) << 7 << "rad_Mob"
                               << QStringList{"mobile 480*272"};
-    QTest::newRow("preset 9") << Bytes{0, 9} << "rad_Man" << 1 << int(ModePreset) << 9 << "rad_Su"
+    // No radio stands for it: none shows, and the stored number is what an Apply writes.
+    QTest::newRow("preset 9") << Bytes{0, 9} << "rad_Man" << 1 << int(ModePreset) << 9 << ""
                               << QStringList{"no"};
-    QTest::newRow("Advanced") << Bytes{0, 0} << "rad_Adv" << 2 << int(ModeAdvanced) << 0 << "rad_Su"
+    QTest::newRow("Advanced") << Bytes{0, 0} << "rad_Adv" << 2 << int(ModeAdvanced) << 1 << "rad_Su"
                               << QStringList{"the latest setting is Advance mode!"};
 }
 
@@ -225,19 +243,26 @@ void TestEncoderPage::encodeMode()
     QFETCH(int, preset);
     QFETCH(QString, checkedPreset);
     QFETCH(QStringList, log);
+    readPage();
     setBlock(mm::AdvancedMarker, {0x00, 0x0B});
     setBlock(mm::AutoFlag, autoAndPreset);
     ui->rad_Su->setChecked(true);
     encoderSettings.mode = 0;
+    encoderSettings.preset = 0;
 
     LogCapture capture;
-    this->page->readEncodeMode();
+    QVERIFY(readBackWith(&EncoderPage::readEncodeMode));
     QCOMPARE(capture.lines(), log);
     QCOMPARE(ui->sta_Mode->currentIndex(), page);
     for (QRadioButton* radio : ui->gro_Mode->findChildren<QRadioButton*>())
         QCOMPARE(radio->isChecked(), radio->objectName() == checkedMode);
     for (QRadioButton* radio : ui->pag_Man->findChildren<QRadioButton*>())
         QCOMPARE(radio->isChecked(), radio->objectName() == checkedPreset);
+    QCOMPARE(int(encoderSettings.mode), mode);
+    QCOMPARE(int(encoderSettings.preset), preset);
+    encoderSettings.mode = 0;
+    encoderSettings.preset = 0;
+    this->page->takeSettingsFromForm(false);
     QCOMPARE(int(encoderSettings.mode), mode);
     QCOMPARE(int(encoderSettings.preset), preset);
 }
@@ -267,8 +292,10 @@ void TestEncoderPage::encodeModeStopsAtAFailedRead()
     setBlock(mm::AutoFlag, {1, 0});
     device->hardware.log.clear();
     page->beginDeviceWork();
-    page->readEncodeMode();
+    PageReading healthy;
+    page->readEncodeMode(healthy);
     QVERIFY(!memory.transfer_failed());
+    QVERIFY(healthy.mode);
     const int perRead = driverAccesses(*device);
     QVERIFY(perRead > 0);
 
@@ -287,10 +314,16 @@ void TestEncoderPage::encodeModeStopsAtAFailedRead()
     if (readsBefore == 0)
         device->encoder->setFault(SimFault::QuerySupportedFails);
     LogCapture log;
+    const QStringList form = formFields(host.get());
     page->beginDeviceWork();
-    page->readEncodeMode();
+    PageReading reading;
+    page->readEncodeMode(reading);
     device->hardware.log.setObserver({});
     QVERIFY(memory.transfer_failed());
+    QVERIFY(!reading.mode);
+    QVERIFY(!reading.preset);
+    QVERIFY(!reading.advanced);
+    QCOMPARE(formFields(host.get()), form);
 
     // The failed access is the last one, nothing of the fill is logged or shown, and the
     // settings keep what the form had.
@@ -333,6 +366,7 @@ void TestEncoderPage::advancedReadBack()
     QFETCH(int, level);
     QFETCH(QString, frameRate);
     open(SimDevice::Usb, 0);
+    readPage();
     setBlock(mm::AutoFlag, {0, 0});
     setBlock(mm::AdvancedMarker, {0x00, 0x0B});
     const int values[11] = {entry0, 1440, 1080, 0, 0, 8000, 0, 0, 0, entry9, 1};
@@ -341,7 +375,7 @@ void TestEncoderPage::advancedReadBack()
     ui->com_Hlevel->setCurrentIndex(2);
     ui->com_Hprofile->setCurrentIndex(1 - profile);
 
-    page->readEncodeMode();
+    QVERIFY(readBackWith(&EncoderPage::readEncodeMode));
     QCOMPARE(ui->com_Hprofile->currentIndex(), profile);
     QCOMPARE(ui->com_Hlevel->currentIndex(), level);
     QCOMPARE(ui->lin_Wid->text(), QString("1440"));
@@ -375,6 +409,7 @@ void TestEncoderPage::nameMuteAndNumber()
     QFETCH(int, muteByte);
     QFETCH(QString, name);
     QFETCH(bool, muted);
+    readPage();
     setBlock(mm::ProgramNameMarker, markerAndLength);
     setBlock(mm::ProgramName, Bytes(stored.begin(), stored.end()));
     setBlock(mm::Mute, {uint8_t(muteByte)});
@@ -382,7 +417,7 @@ void TestEncoderPage::nameMuteAndNumber()
     ui->lin_PgmNa->setText("kept");
     ui->che_Mute->setChecked(!muted);
 
-    page->readEncoderSettings();
+    QVERIFY(readBackWith(&EncoderPage::readEncoderSettings));
     QCOMPARE(ui->lin_PgmNa->text(), name);
     QCOMPARE(ui->che_Mute->isChecked(), muted);
     QCOMPARE(ui->lin_PgmNo->text(), QString("200"));
@@ -393,7 +428,7 @@ void TestEncoderPage::pidsAndMac()
     open(SimDevice::Card, 2);
     setBlock(mm::Pids, {0x01, 0x1A, 0x01, 0x1B, 0x01, 0x18, 0xFF, 0xFF});
     setBlock(mm::Mac, {0x00, 0x22, 0xAB, 0x01, 0x02, 0x03});
-    page->readPids();
+    QVERIFY(readBackWith(&EncoderPage::readPids));
     QCOMPARE(ui->lin_Pmt->text(), QString("282"));
     QCOMPARE(ui->lin_Pcr->text(), QString("283"));
     QCOMPARE(ui->lin_Vpid->text(), QString("280"));
@@ -407,7 +442,7 @@ void TestEncoderPage::audioParameter()
     open(SimDevice::Usb, 0);
     device->encoder->setMemory(mm::AudioParameter, {1, 2});
     LogCapture capture;
-    page->readAudioParameter();
+    QVERIFY(readBackWith(&EncoderPage::readAudioParameter));
     QCOMPARE(capture.lines(), (QStringList{"audioSrc: 1", "audioFreq: 2"}));
     QCOMPARE(ui->com_Aout->currentText(), QString("Audio Line(L/R)"));
     QCOMPARE(ui->com_AFre->count(), 3);
@@ -434,7 +469,7 @@ void TestEncoderPage::unlistedRateIsAppliedAsRead()
     // Line in has three rates: index 3 selects none of them.
     open(SimDevice::Usb, 0);
     device->encoder->setMemory(mm::AudioParameter, {1, 3});
-    page->readAudioParameter();
+    QVERIFY(readBackWith(&EncoderPage::readAudioParameter));
     QCOMPARE(ui->com_AFre->currentIndex(), -1);
     page->takeSettingsFromForm(true);
     QCOMPARE(int(encoderSettings.audioInput), 1);
@@ -595,7 +630,7 @@ void TestEncoderPage::markIsReportedOnceAndCleared()
     device->encoder->setFault(SimFault::QuerySupportedFails);
     BoxAnswerer answers;
     answers.expect("warn", boxText(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
-    const auto readPids = [this] { page->readPids(); };
+    const auto readPids = [this](PageReading& reading) { page->readPids(reading); };
     QVERIFY(!page->readDevice(ReadPurpose::ReadBack, readPids));
     QCOMPARE(answers.pending(), 0);
     // Quietly, when the user has been told already.
@@ -646,6 +681,176 @@ void TestEncoderPage::failedReadBackLeavesNoPresetChecked()
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(checkedPresets(), QStringList());
     QVERIFY(!ui->rad_Man->isChecked());
+}
+
+void TestEncoderPage::shownValuesCoverEveryField()
+{
+    PageValues a;
+    a.inputFormat = "1920*1080p  60HZ";
+    a.mode = ModePreset;
+    a.preset = 3;
+    a.profile = 1;
+    a.level = 4;
+    a.width = "1440";
+    a.height = "1080";
+    a.bitRate = "8000";
+    a.frameRate = "50";
+    a.mute = true;
+    a.programName = "A";
+    a.programNumber = "5";
+    a.pmtPid = "100";
+    a.pcrPid = "101";
+    a.videoPid = "102";
+    a.audioPid = "103";
+    a.audioInput = 1;
+    a.audioRate = 2;
+    // Every field otherwise; the preset and the rate are ones that no item stands for.
+    PageValues b;
+    b.inputFormat = "No input source";
+    b.mode = ModeAdvanced;
+    b.preset = 9;
+    b.profile = 0;
+    b.level = 1;
+    b.width = "640";
+    b.height = "360";
+    b.bitRate = "900";
+    b.frameRate = "25";
+    b.programName = "B";
+    b.programNumber = "6";
+    b.pmtPid = "200";
+    b.pcrPid = "201";
+    b.videoPid = "202";
+    b.audioPid = "203";
+    b.audioInput = 1;
+    b.audioRate = 3;
+
+    const auto byName = [this] {
+        QMap<QString, QString> lines;
+        for (const QString& line : formFields(host.get()))
+            lines[line.section(' ', 0, 0)] = line;
+        return lines;
+    };
+    page->show(a);
+    const QMap<QString, QString> shownA = byName();
+    const PageValues takenA = page->shownValues();
+    page->show(b);
+    const QMap<QString, QString> shownB = byName();
+    QStringList changed;
+    for (const QString& name : shownA.keys())
+        if (shownA[name] != shownB[name])
+            changed << name;
+    // The fields of the page, from the form: each one is shown.
+    QCOMPARE(changed, (QStringList{"che_Mute", "com_AFre", "com_Hlevel", "com_Hprofile", "lin_Apid",
+                                   "lin_AvBitRte", "lin_Enco", "lin_Hig", "lin_InFmt", "lin_Pcr",
+                                   "lin_PgmNa", "lin_PgmNo", "lin_Pmt", "lin_Vpid", "lin_Wid",
+                                   "rad_Adv", "rad_Exc", "rad_Man", "sta_Mode"}));
+    // What no widget shows is still what an Apply takes.
+    page->takeSettingsFromForm(true);
+    QCOMPARE(int(encoderSettings.mode), int(ModeAdvanced));
+    QCOMPARE(int(encoderSettings.preset), 9);
+    QCOMPARE(int(encoderSettings.audioRateIndex), 3);
+    // And each one is taken: shown again, the page is as it was.
+    page->show(takenA);
+    QCOMPARE(byName(), shownA);
+    page->takeSettingsFromForm(true);
+    QCOMPARE(int(encoderSettings.mode), int(ModePreset));
+    QCOMPARE(int(encoderSettings.preset), 3);
+    QCOMPARE(int(encoderSettings.audioRateIndex), 2);
+    // The empty page: nothing checked, no item current, no text.
+    page->show(PageValues{});
+    QVERIFY(!ui->rad_Man->isChecked() && !ui->rad_Exc->isChecked());
+    QCOMPARE(ui->com_Aout->currentIndex(), -1);
+    QCOMPARE(ui->com_AFre->count(), 0);
+    QCOMPARE(ui->lin_Wid->text(), QString());
+}
+
+void TestEncoderPage::readersTouchNoWidgetNorSetting()
+{
+    open(SimDevice::Usb, 0);
+    storeDeviceValues();
+    typeUserValues();
+    const QStringList typed = formFields(host.get());
+    LogCapture log;
+    PageReading reading;
+    page->beginDeviceWork();
+    page->readInputFormat(reading);
+    page->readMac();
+    page->readEncoderSettings(reading);
+    page->readAudioParameter(reading);
+    QVERIFY(!memory.transfer_failed());
+    QCOMPARE(formFields(host.get()), typed);
+    QCOMPARE(int(encoderSettings.mode), int(ModePreset));
+    QCOMPARE(int(encoderSettings.preset), 3);
+    QCOMPARE(page->noInputSource, 0);
+    // They log what they read, and the reading holds it.
+    QVERIFY(log.contains("the latest setting is Advance mode!"));
+    QVERIFY(reading.noInputSource);
+    QCOMPARE(reading.mode, std::optional<int>(ModeAdvanced));
+    QVERIFY(!reading.preset);
+    QVERIFY(reading.advanced);
+    QCOMPARE(reading.advanced->width, 1920);
+    QCOMPARE(reading.advanced->level, std::optional<int>(4));
+    QCOMPARE(reading.programName, std::optional<QString>("DEVICE"));
+    QCOMPARE(reading.programNumber, 77);
+    QVERIFY(reading.audio);
+    QCOMPARE(reading.audio->rate, 1);
+}
+
+void TestEncoderPage::openingShowsTheDefaultsWhereTheDeviceHoldsNothing_data()
+{
+    QTest::addColumn<Bytes>("autoAndPreset"); // offsets 20 and 21
+    QTest::addColumn<bool>("advanced");       // the Advanced marker is stored
+    QTest::addColumn<QString>("checked");     // the mode radio checked after the opening
+    QTest::newRow("Auto") << Bytes{1, 0} << false << "rad_Aut";
+    QTest::newRow("preset 5") << Bytes{0, 5} << false << "rad_Man";
+    QTest::newRow("Advanced") << Bytes{0, 0} << true << "rad_Adv";
+    // No mode at all: the mode of a fresh dialog.
+    QTest::newRow("no mode") << Bytes{0, 0} << false << "rad_Aut";
+}
+
+void TestEncoderPage::openingShowsTheDefaultsWhereTheDeviceHoldsNothing()
+{
+    QFETCH(Bytes, autoAndPreset);
+    QFETCH(bool, advanced);
+    QFETCH(QString, checked);
+    const PageValues defaults = page->defaults();
+    QCOMPARE(defaults.width, QString("1280"));
+    QCOMPARE(defaults.level, 0);
+    open(SimDevice::Usb, 0);
+    storeDeviceValues();
+    setBlock(mm::AutoFlag, autoAndPreset);
+    if (!advanced)
+        setBlock(mm::AdvancedMarker, {0, 0});
+    setBlock(mm::ProgramNameMarker, {0});
+    // The page shows another device's values, and one preset that this device does not hold.
+    typeUserValues();
+    QVERIFY(!readBack(false, ReadPurpose::Opening));
+
+    const PageValues shown = page->shownValues();
+    for (QRadioButton* radio : ui->gro_Mode->findChildren<QRadioButton*>())
+        QCOMPARE(radio->isChecked(), radio->objectName() == checked);
+    QCOMPARE(shown.programName, defaults.programName);
+    QCOMPARE(shown.preset, advanced || autoAndPreset[1] == 0 ? defaults.preset : 5);
+    if (advanced) {
+        QCOMPARE(shown.width, QString("1920"));
+        QCOMPARE(shown.level, 4);
+    } else {
+        QCOMPARE(shown.width, defaults.width);
+        QCOMPARE(shown.height, defaults.height);
+        QCOMPARE(shown.bitRate, defaults.bitRate);
+        QCOMPARE(shown.frameRate, defaults.frameRate);
+        QCOMPARE(shown.profile, defaults.profile);
+        QCOMPARE(shown.level, defaults.level);
+    }
+    QCOMPARE(shown.programNumber, QString("77"));
+    QCOMPARE(shown.audioRate, 1);
+
+    // A read-back keeps what the page shows where the device holds nothing: the name typed.
+    ui->lin_PgmNa->setText("typed");
+    ui->lin_Wid->setText("800");
+    QVERIFY(!readBack());
+    QCOMPARE(ui->lin_PgmNa->text(), QString("typed"));
+    QCOMPARE(ui->lin_Wid->text(), QString(advanced ? "1920" : "800"));
 }
 
 void TestEncoderPage::applyTakesForm()

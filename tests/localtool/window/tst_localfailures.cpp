@@ -17,12 +17,14 @@
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
 #include "tests/localtool/window/localdialogtest.h"
+#include "tests/support/appliedblock.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/formcheck.h"
 #include "tests/support/formfields.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/sleeprecorder.h"
 #include "tests/support/testwait.h"
+#include "tests/support/treeicon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,6 +97,9 @@ private slots:
     void stalledClaimCostsAtMostTwoWaits();
     void slowInputTakesItsReleaseAtClose_data();
     void slowInputTakesItsReleaseAtClose();
+    void failedReleaseOpensAnotherEncoder_data();
+    void failedReleaseOpensAnotherEncoder();
+    void loadDefaultsReadsAnUnreadInput_data();
     void loadDefaultsReadsAnUnreadInput();
     void openingShowsNothingOfTheInputBefore();
     void nextApplyWritesWhatTheFormShows_data();
@@ -296,12 +301,15 @@ void TestLocalFailures::unreadInputRefusesApply()
     QVERIFY(accesses() - answered <= 2);
     failedAccessWasTheLast();
     QCOMPARE(shownValues(target), QStringList());
+    // Only an input that was read shows the open icon.
+    QVERIFY(showsIcon(item(target), kClosedIconPath));
     applyIsRefused(answers);
 
     // A click on the item tries the opening again.
     failing.setFault(SimFault::QuerySupportedFails, false);
     click(target);
     QCOMPARE(answers.unexpected, QStringList());
+    QVERIFY(showsIcon(item(target), kOpenIconPath));
     QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString(target == Card ? "CARD" : "USBBOX"));
     QCOMPARE(encoder(target).hostControl(), 1);
     answers.expect("question", text(EncoderPageText::kApply), QMessageBox::No);
@@ -329,35 +337,29 @@ void TestLocalFailures::oneWaitPerClick_data()
     // that did not take its release), then the claim.
     QTest::addColumn<QByteArray>("reopening");
     const QString busy = text(EncoderPageText::kReadBusy);
-    const QString silent = text(EncoderPageText::kReadNoAnswer);
     const QByteArray releaseAndClaim("\x00\x01", 2);
     const QByteArray claim("\x01", 1);
-    // The open input clicked again: its release finds it busy or silent, and no claim follows.
+    // The open input clicked again: its release finds it busy or silent, the user is told, and
+    // no claim follows.
+    const QString releaseBusy = text(EncoderPageText::kReleaseBusy);
+    const QString releaseSilent = text(EncoderPageText::kReleaseNoAnswer);
     QTest::newRow("card clicked again, busy")
         << int(Card) << int(Card) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000
-        << 4000 << busy << releaseAndClaim;
+        << 4000 << releaseBusy << releaseAndClaim;
     QTest::newRow("USB box clicked again, busy")
         << int(Usb) << int(Usb) << int(Usb) << SimFault::HostBusy << 2 * 3 * 1500 << 1500 << 3000
-        << busy << releaseAndClaim;
+        << releaseBusy << releaseAndClaim;
     QTest::newRow("card clicked again, silent")
         << int(Card) << int(Card) << int(Card) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent << releaseAndClaim;
+        << releaseSilent << releaseAndClaim;
     QTest::newRow("USB box clicked again, silent")
         << int(Usb) << int(Usb) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent << releaseAndClaim;
+        << releaseSilent << releaseAndClaim;
     // The USB box's claim ends at its bus status that runs out, after its trigger; no read
     // follows it.
     QTest::newRow("USB box's claim, bus status")
         << int(None) << int(Usb) << int(Usb) << SimFault::BusStatusNever55
         << 2 * (3 + 3 + 3 + 3 + 3 + 5000) << 5000 << 5000 << busy << releaseAndClaim;
-    // A switch whose release failed: the click has had its wait, so the other input is not
-    // claimed in it, nor released later: the release that failed was another encoder's.
-    QTest::newRow("busy card, USB box clicked")
-        << int(Card) << int(Usb) << int(Card) << SimFault::StatusStuckActive << 2 * 4000 << 4000
-        << 4000 << busy << claim;
-    QTest::newRow("silent USB box, card clicked")
-        << int(Usb) << int(Card) << int(Usb) << SimFault::QuerySupportedFails << 1 << 0 << 0
-        << silent << claim;
 }
 
 void TestLocalFailures::oneWaitPerClick()
@@ -391,6 +393,7 @@ void TestLocalFailures::oneWaitPerClick()
     for (const SimCommand& c : encoder(target).commands())
         QVERIFY(c.opcode != '1');
     QCOMPARE(shownValues(target), QStringList());
+    QVERIFY(showsIcon(item(target), kClosedIconPath));
     applyIsRefused(answers);
 
     // Once the device answers again, the next click opens the clicked input.
@@ -480,6 +483,7 @@ void TestLocalFailures::slowClaimStillOpens()
     QCOMPARE(sleeps.sleeps(), expected);
     QCOMPARE(shownValues(target), shown);
     QCOMPARE(hostControls(target), QByteArray("\x01", 1));
+    QVERIFY(showsIcon(item(target), kOpenIconPath));
 
     // The claim that went through is released at close.
     dialog.reset();
@@ -547,6 +551,7 @@ void TestLocalFailures::stalledClaimCostsAtMostTwoWaits()
     // The claim was triggered whatever its waits saw, and the processor took it.
     QCOMPARE(hostControls(target), QByteArray("\x01", 1));
     QCOMPARE(shownValues(target), QStringList());
+    QVERIFY(showsIcon(item(target), kClosedIconPath));
     applyIsRefused(answers);
 
     // A claim that was triggered may hold the input: the next click releases it first.
@@ -584,29 +589,120 @@ void TestLocalFailures::slowInputTakesItsReleaseAtClose()
              std::vector<DWORD>(size_t(activePolls(target)), target == Card ? 1 : 2));
 }
 
+void TestLocalFailures::failedReleaseOpensAnotherEncoder_data()
+{
+    QTest::addColumn<int>("before"); // the input open before, which fails its release
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<int>("sleepCount"); // Sleep calls of the release's one wait
+    QTest::addColumn<QString>("warning");
+    const QString busy = text(EncoderPageText::kReleaseBusy);
+    const QString silent = text(EncoderPageText::kReleaseNoAnswer);
+    QTest::newRow("busy card, USB box clicked")
+        << int(Card) << SimFault::StatusStuckActive << 4000 << busy;
+    QTest::newRow("silent card, USB box clicked")
+        << int(Card) << SimFault::QuerySupportedFails << 0 << silent;
+    QTest::newRow("busy USB box, card clicked") << int(Usb) << SimFault::HostBusy << 1500 << busy;
+    QTest::newRow("silent USB box, card clicked")
+        << int(Usb) << SimFault::QuerySupportedFails << 0 << silent;
+}
+
+void TestLocalFailures::failedReleaseOpensAnotherEncoder()
+{
+    QFETCH(int, before);
+    QFETCH(SimFault, fault);
+    QFETCH(int, sleepCount);
+    QFETCH(QString, warning);
+    const int target = before == Card ? Usb : Card;
+    // The Sleep calls of a healthy opening of the target.
+    makeDialog();
+    int openingSleeps = 0;
+    {
+        SleepRecorder sleeps;
+        click(target);
+        openingSleeps = int(sleeps.sleeps().size());
+    }
+
+    makeDialog();
+    click(before);
+    encoder(before).setFault(fault);
+    encoder(before).clearCommands();
+    encoder(target).clearCommands();
+    SleepRecorder sleeps;
+    BoxAnswerer answers;
+    answers.expect("warn", warning, QMessageBox::Ok);
+    click(target);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+    // The release had its one wait; the other encoder is claimed and read as ever.
+    QCOMPARE(int(sleeps.sleeps().size()), sleepCount + openingSleeps);
+    QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString(target == Card ? "CARD" : "USBBOX"));
+    QCOMPARE(encoder(target).hostControl(), 1);
+    // Nothing but the release reached the encoder that failed it.
+    for (const SimCommand& c : encoder(before).commands())
+        QVERIFY(c.opcode == HostControl && c.data[0] == 0);
+    answers.expect("question", text(EncoderPageText::kApply), QMessageBox::No);
+    QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, QStringList());
+}
+
+void TestLocalFailures::loadDefaultsReadsAnUnreadInput_data()
+{
+    QTest::addColumn<bool>("readBackLost");
+    QTest::newRow("read back") << false;
+    QTest::newRow("read-back lost") << true;
+}
+
 void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
 {
+    QFETCH(bool, readBackLost);
     makeDialog();
     hardware->usbBox.setFault(SimFault::QuerySupportedFails);
     BoxAnswerer answers;
     answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
     click(Usb);
     QCOMPARE(answers.pending(), 0);
+    QVERIFY(showsIcon(item(Usb), kClosedIconPath));
     applyIsRefused(answers);
 
-    // Load Defaults writes no form value: it runs, and its read-back reads the input.
+    // Load Defaults writes no value of the form, so it runs, and sends no claim: the input is
+    // claimed only by its opening. Once its writes went through, the input counts as read.
     hardware->usbBox.setFault(SimFault::QuerySupportedFails, false);
+    hardware->usbBox.clearCommands();
     answers.expect("question", text(EncoderPageText::kLoadDefaults), QMessageBox::Yes);
-    answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok);
+    answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok, [&] {
+        if (readBackLost)
+            hardware->usbBox.setFault(SimFault::QuerySupportedFails);
+    });
+    if (readBackLost)
+        answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok,
+                       [&] { hardware->usbBox.setFault(SimFault::QuerySupportedFails, false); });
     QTest::mouseClick(child<QPushButton>("btn_Res"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
-    QCOMPARE(child<QLineEdit>("lin_PgmNo")->text(), QString("1"));
-    QCOMPARE(child<QLineEdit>("lin_Sn")->text(), QString("MAC:00:1b:c5:4a:70:20"));
-    answers.expect("question", text(EncoderPageText::kApply), QMessageBox::No);
-    QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
-    QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected, QStringList());
+    for (const SimCommand& c : hardware->usbBox.commands())
+        QVERIFY(c.opcode != HostControl);
+    QVERIFY(showsIcon(item(Usb), kOpenIconPath));
+    QCOMPARE(child<QLineEdit>("lin_PgmNo")->text(), QString("1"));
+    QCOMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString("HDMI4a7020"));
+    QVERIFY(child<QRadioButton>("rad_Aut")->isChecked());
+    QCOMPARE(child<QLineEdit>("lin_Sn")->text(),
+             readBackLost ? QString() : QString("MAC:00:1b:c5:4a:70:20"));
+    // What Load Defaults does not write shows what a fresh dialog shows.
+    QCOMPARE(child<QLineEdit>("lin_Wid")->text(), QString("1280"));
+    QCOMPARE(emptyAppliedFields(dialog.get(), true), QStringList());
+
+    // Apply is taken, and writes what the form shows.
+    child<QRadioButton>("rad_Adv")->click();
+    const QStringList shown = blockShown(dialog.get(), true);
+    answers.expect("question", text(EncoderPageText::kApply), QMessageBox::Yes);
+    answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    QCOMPARE(answers.unexpected, QStringList());
+    QCOMPARE(blockWritten(hardware->usbBox, 0, true), shown);
 }
 
 void TestLocalFailures::openingShowsNothingOfTheInputBefore()

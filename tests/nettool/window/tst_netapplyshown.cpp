@@ -1,12 +1,14 @@
-// After a failed Apply, read-back or Load Defaults of the network dialog's encoder page, the
-// next Apply writes what the form shows: the block that reaches the simulated encoder is
-// compared with the form's mode radios, texts, mute box and audio lists.
+// After a failed Apply, read-back or Load Defaults of the network dialog's encoder page, and
+// after a successful opening, the next Apply writes what the form shows: the block that reaches
+// the simulated encoder is compared with the form's mode radios, texts, mute box, Advanced
+// values and audio lists.
 
+#include "localtool/engine/encodersettings.h"
 #include "localtool/window/encoderpage.h"
-#include "localtool/window/resolutionpresets.h"
 #include "sim/encodermemorymap.h"
-#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/appliedblock.h"
+#include "tests/support/boxanswerer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +49,8 @@ private slots:
 
     void nextApplyWritesWhatTheFormShows_data();
     void nextApplyWritesWhatTheFormShows();
+    void applyAfterAnOpeningWritesWhatTheFormShows_data();
+    void applyAfterAnOpeningWritesWhatTheFormShows();
 
 private:
     QLineEdit* edit(const char* name) { return childOf<QLineEdit>(dialog, name); }
@@ -56,62 +60,8 @@ private:
         QTest::mouseClick(childOf<QAbstractButton>(dialog, name), Qt::LeftButton);
     }
     bool checked(const char* name) { return childOf<QAbstractButton>(dialog, name)->isChecked(); }
-
-    // What an Apply must write, from what the form shows. A rate list without a current item
-    // shows no rate; the rate the encoder held when it was last read goes back then.
-    QStringList blockShown()
-    {
-        QString mode = "none";
-        if (checked("rad_Aut"))
-            mode = "auto";
-        else if (checked("rad_Adv"))
-            mode = "advanced";
-        else if (checked("rad_Man"))
-            for (QRadioButton* r :
-                 childOf<QWidget>(dialog, "pag_Man")->findChildren<QRadioButton*>())
-                for (const ResolutionPreset& p : kResolutionPresets)
-                    if (r->isChecked() && r->text() == p.caption)
-                        mode = QString("preset %1").arg(p.number);
-        const int rate = combo("com_AFre")->currentIndex();
-        return {"mode " + mode,
-                "name " + edit("lin_PgmNa")->text(),
-                "number " + edit("lin_PgmNo")->text(),
-                QString("pids %1 %2 %3 %4")
-                    .arg(edit("lin_Pmt")->text(), edit("lin_Pcr")->text(), edit("lin_Vpid")->text(),
-                         edit("lin_Apid")->text()),
-                QString("mute %1").arg(checked("che_Mute") ? 1 : 0),
-                QString("audio %1 rate %2")
-                    .arg(combo("com_Aout")->currentIndex())
-                    .arg(rate < 0 ? int(kHeldRate) : rate)};
-    }
-    // The same, from what the encoder holds.
-    QStringList blockWritten()
-    {
-        namespace mm = memory_map;
-        const SimEncoder& e = sim->encoder();
-        QString mode = "none";
-        if (e.memoryByte(mm::AutoFlag) == 1)
-            mode = "auto";
-        else if (e.memoryByte(mm::Preset) != 0)
-            mode = QString("preset %1").arg(e.memoryByte(mm::Preset));
-        else if (e.memoryByte(mm::AdvancedMarker + 1) == mm::AdvancedMarkerByte)
-            mode = "advanced";
-        const std::vector<uint8_t> name =
-            e.memory(mm::ProgramName, e.memoryByte(mm::ProgramNameLength));
-        const std::vector<uint8_t> p = e.memory(mm::Pids, 8);
-        const std::vector<uint8_t> audio = e.memory(mm::AudioParameter, 2);
-        return {"mode " + mode,
-                "name " + QString::fromLatin1(reinterpret_cast<const char*>(name.data()),
-                                              int(name.size())),
-                QString("number %1").arg(e.memoryByte(mm::ProgramNumber)),
-                QString("pids %1 %2 %3 %4")
-                    .arg(p[0] * 256 + p[1])
-                    .arg(p[2] * 256 + p[3])
-                    .arg(p[4] * 256 + p[5])
-                    .arg(p[6] * 256 + p[7]),
-                QString("mute %1").arg(e.memoryByte(mm::Mute)),
-                QString("audio %1 rate %2").arg(audio[0]).arg(audio[1])};
-    }
+    // An Apply of what the form shows, answered Yes, reaches the encoder as the form shows it.
+    void applyWritesWhatIsShown(BoxAnswerer& boxes);
 
     std::unique_ptr<NetEncoderSim> sim;
     Tunedesk* dialog = nullptr;
@@ -216,14 +166,54 @@ void TestNetApplyShown::nextApplyWritesWhatTheFormShows()
     sim->setRequestHook({});
 
     // The next Apply, with the encoder answering.
-    const QStringList shown = blockShown();
+    applyWritesWhatIsShown(boxes);
+}
+
+void TestNetApplyShown::applyAfterAnOpeningWritesWhatTheFormShows_data()
+{
+    QTest::addColumn<int>("stored");    // the mode that the encoder holds
+    QTest::addColumn<QString>("radio"); // clicked before the Apply
+    for (int stored : {int(ModeAuto), int(ModePreset), int(ModeAdvanced)})
+        for (const char* radio : {"rad_Aut", "rad_Man", "rad_Adv"})
+            QTest::addRow("%s stored, %s",
+                          stored == ModeAuto     ? "Auto"
+                          : stored == ModePreset ? "preset"
+                                                 : "Advanced",
+                          radio)
+                << stored << QString(radio);
+}
+
+void TestNetApplyShown::applyAfterAnOpeningWritesWhatTheFormShows()
+{
+    QFETCH(int, stored);
+    QFETCH(QString, radio);
+    SimEncoder& e = sim->encoder();
+    storeMode(e, 0, stored);
+    // Opened again, it shows what it holds.
+    clickTreeItem(dialog, encoderItems(dialog).first());
+    QVERIFY(checked(stored == ModeAuto ? "rad_Aut" : stored == ModePreset ? "rad_Man" : "rad_Adv"));
+
+    click(qPrintable(radio));
+    // The Manual page of an encoder in another mode shows no preset: the user picks one.
+    if (radio == "rad_Man" && stored != ModePreset)
+        click("rad_Fair");
+    QCOMPARE(emptyAppliedFields(dialog, true), QStringList());
+    BoxAnswerer boxes;
+    applyWritesWhatIsShown(boxes);
+    // Read back, the form shows it again.
+    QCOMPARE(blockShown(dialog, true, kHeldRate), blockWritten(e, 0, true));
+}
+
+void TestNetApplyShown::applyWritesWhatIsShown(BoxAnswerer& boxes)
+{
+    const QStringList shown = blockShown(dialog, true, kHeldRate);
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
     QCOMPARE(boxes.unexpected, QStringList());
-    QCOMPARE(blockWritten(), shown);
+    QCOMPARE(blockWritten(sim->encoder(), 0, true), shown);
 }
 
 QTEST_MAIN(TestNetApplyShown)

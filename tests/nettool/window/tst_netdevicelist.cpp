@@ -8,6 +8,7 @@
 #include "tests/support/boxanswerer.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/sleeprecorder.h"
+#include "tests/support/treeicon.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,8 +30,8 @@ private slots:
     void openingShowsNothingOfTheEncoderBefore();
     void failedHandshakeShowsErro();
     void encoderOfAnotherModelIsNotOpenForApply();
-    void failedReleaseEndsTheClick_data();
-    void failedReleaseEndsTheClick();
+    void failedReleaseCostsOneWait_data();
+    void failedReleaseCostsOneWait();
     void slowClaimStillOpens();
     void stalledClaimCostsAtMostTwoWaits_data();
     void stalledClaimCostsAtMostTwoWaits();
@@ -59,10 +60,6 @@ private:
             if (item->text(0).endsWith(suffix))
                 return item;
         return nullptr;
-    }
-    static bool showsIcon(QTreeWidgetItem* item, const char* path)
-    {
-        return item->icon(0).pixmap(25, 25).toImage() == QIcon(path).pixmap(25, 25).toImage();
     }
     // The host-control values that reached the encoder's processor, in order.
     static QList<int> hostControls(NetEncoderSim& encoder)
@@ -299,16 +296,17 @@ void TestNetDeviceList::encoderOfAnotherModelIsNotOpenForApply()
     QCOMPARE(packetsOf(*sim), QStringList());
 }
 
-void TestNetDeviceList::failedReleaseEndsTheClick_data()
+void TestNetDeviceList::failedReleaseCostsOneWait_data()
 {
     QTest::addColumn<bool>("busy");      // else one reply is lost
     QTest::addColumn<bool>("otherItem"); // the click is on the other encoder's item
     QTest::newRow("own item, reply lost") << false << false;
     QTest::newRow("own item, busy") << true << false;
     QTest::newRow("other item, reply lost") << false << true;
+    QTest::newRow("other item, busy") << true << true;
 }
 
-void TestNetDeviceList::failedReleaseEndsTheClick()
+void TestNetDeviceList::failedReleaseCostsOneWait()
 {
     QFETCH(bool, busy);
     QFETCH(bool, otherItem);
@@ -323,29 +321,52 @@ void TestNetDeviceList::failedReleaseEndsTheClick()
     other->clearRequests();
     failNextHostControl(*sim, busy);
 
-    // The release's host control fails: its one wait is the click's, and nothing follows it
-    // but the release packet to an encoder that answers.
+    // The release's host control fails: its one wait is the click's, nothing follows it but
+    // the release packet to an encoder that answers, and the user is told that the encoder
+    // connected before did not take its release.
     SleepRecorder sleeps;
     BoxAnswerer boxes;
-    boxes.expect("warn", busy ? EncoderPageText::kReadBusy : EncoderPageText::kReadNoAnswer,
+    boxes.expect("warn", busy ? EncoderPageText::kReleaseBusy : EncoderPageText::kReleaseNoAnswer,
                  QMessageBox::Ok);
     click(otherItem ? itemOf(*other) : itemOf(*sim));
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(packetsOf(*sim), failedReleasePackets(busy));
+    const std::vector<DWORD> releaseWait =
+        busy ? std::vector<DWORD>(1500, 2) : std::vector<DWORD>();
+    if (otherItem) {
+        // Another encoder is connected and read as ever, after the one wait.
+        QVERIFY(udp_link.isOpen());
+        QCOMPARE(packetsOf(*other).mid(0, 2), QStringList({"wt fff5", "rd fff5"}));
+        QCOMPARE(hostControls(*other), QList<int>({1}));
+        QCOMPARE(childOf<QLineEdit>(dialog, "lin_Ip")->text(),
+                 QString("127.0.0.2:%1").arg(other->controlPort()));
+        QVERIFY(showsIcon(itemOf(*other), ":/qss/psblack/ch.png"));
+        const std::vector<DWORD> all = sleeps.sleeps();
+        QVERIFY(all.size() >= releaseWait.size());
+        QCOMPARE(std::vector<DWORD>(all.begin(), all.begin() + int(releaseWait.size())),
+                 releaseWait);
+        // Read, it is open for Apply once the start-up scan is over.
+        QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+        boxes.expect("question", EncoderPageText::kApply, QMessageBox::No);
+        QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+        QCOMPARE(boxes.pending(), 0);
+        QCOMPARE(boxes.unexpected, QStringList());
+        return;
+    }
+    // The encoder clicked again gets nothing more.
     QCOMPARE(packetsOf(*other), QStringList());
-    QCOMPARE(sleeps.sleeps(), busy ? std::vector<DWORD>(1500, 2) : std::vector<DWORD>());
+    QCOMPARE(sleeps.sleeps(), releaseWait);
     QVERIFY(!udp_link.isOpen());
     QCOMPARE(shownReadFields(dialog), QStringList());
 
     // The next click connects.
     sim->setFault(NetFault::HostBusy, false);
-    NetEncoderSim* clicked = otherItem ? other : sim;
-    clicked->clearRequests();
-    click(itemOf(*clicked));
+    sim->clearRequests();
+    click(itemOf(*sim));
     QVERIFY(udp_link.isOpen());
-    QCOMPARE(packetsOf(*clicked).mid(0, 2), QStringList({"wt fff5", "rd fff5"}));
-    QCOMPARE(hostControls(*clicked).last(), 1);
+    QCOMPARE(packetsOf(*sim).mid(0, 2), QStringList({"wt fff5", "rd fff5"}));
+    QCOMPARE(hostControls(*sim).last(), 1);
     QCOMPARE(boxes.unexpected, QStringList());
 }
 
@@ -444,6 +465,8 @@ void TestNetDeviceList::stalledClaimCostsAtMostTwoWaits()
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(shownReadFields(dialog), QStringList());
+    // Connected but not read: its item shows the closed icon.
+    QVERIFY(showsIcon(itemOf(*sim), kClosedIconPath));
     // The handshake, the claim up to its active-wait and that wait's polls; then the trigger.
     const QStringList packets = packetsOf(*sim);
     QCOMPARE(packets.mid(0, 5),

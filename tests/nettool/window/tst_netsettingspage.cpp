@@ -6,9 +6,10 @@
 #include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
-#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/boxanswerer.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/treeicon.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -325,6 +326,7 @@ void TestNetSettingsPage::busyBusStopsReadBack()
     QCOMPARE(log.count("udp check i2c bus status is busy !!!"), 2);
     QCOMPARE(packetsOf(*sim).mid(packetsOf(*sim).size() - 2), (QStringList{"wt fff5", "rd fff5"}));
     QCOMPARE(shownReadFields(dialog), QStringList());
+    QVERIFY(showsIcon(encoderItems(dialog).first(), kClosedIconPath));
 
     // Unread, it is refused by both pages' Apply with nothing sent.
     sim->clearRequests();
@@ -437,7 +439,8 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     QCOMPARE(sim->controlPort(), uint16_t(23456));
     QCOMPARE(QString::fromStdString(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr))), taken);
     QCOMPARE(ntohs(udp_link.destination.sin_port), uint16_t(23456));
-    QCOMPARE(edit("lin_Ip")->text(), typed);
+    // The IP field shows the address that was applied, not the text typed.
+    QCOMPARE(edit("lin_Ip")->text(), taken + ":23456");
     QCOMPARE(edit("lin_NetMac")->text(), QString("00:11:22:33:44:55"));
     // The list follows it too, although its item could not be read.
     QCOMPARE(encoderItems(dialog).first()->text(0), "Capture " + taken + ":23456");
@@ -511,13 +514,20 @@ void TestNetSettingsPage::readersLogOnlyWhatWasRead()
 void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp_data()
 {
     QTest::addColumn<int>("level"); // the pulse write whose reply is lost
-    QTest::newRow("reply to 0xFF lost") << 0xFF;
-    QTest::newRow("reply to 0x00 lost") << 0x00;
+    // What the user does next: 0 Refresh Devices, 1 a click on the item, 2 a click on the item
+    // while the encoder does not answer there.
+    QTest::addColumn<int>("next");
+    for (int level : {0xFF, 0x00}) {
+        QTest::addRow("reply to 0x%02X lost, Refresh Devices", level) << level << 0;
+        QTest::addRow("reply to 0x%02X lost, click", level) << level << 1;
+    }
+    QTest::newRow("reply to 0xFF lost, click unanswered") << 0xFF << 2;
 }
 
 void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
 {
     QFETCH(int, level);
+    QFETCH(int, next);
     openConnected(1);
     edit("lin_NetMac")->setText("00:11:22:33:44:55");
     edit("lin_Ip")->setText("127.0.0.5:23456");
@@ -550,6 +560,34 @@ void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
     sim->clearRequests();
     clickBothAppliesRefused(boxes);
     QCOMPARE(boxes.pending(), 0);
+
+    // The pulse went out whole: the item, its entry and the IP field take the applied address,
+    // and the item shows no connection.
+    QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.5:23456"));
+    QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.5:23456"));
+    QVERIFY(showsIcon(encoderItems(dialog).first(), kClosedIconPath));
+    if (next != 0) {
+        // A click connects there; where the encoder does not answer, the user is told.
+        if (next == 2)
+            sim->setSilentAfter(0);
+        if (next == 2)
+            boxes.expect("erro", "Device connect fail          ", QMessageBox::Ok);
+        clickTreeItem(dialog, encoderItems(dialog).first());
+        QCOMPARE(boxes.pending(), 0);
+        QCOMPARE(boxes.unexpected, QStringList());
+        QVERIFY(!sim->requests().empty());
+        for (const NetRequest& r : sim->requests())
+            if (r.socket == NetRequest::Control)
+                QCOMPARE(ipv4Text(r.toAddress), std::string("127.0.0.5"));
+        QCOMPARE(udp_link.isOpen(), next == 1);
+        if (next == 1) {
+            QCOMPARE(edit("lin_Ip")->text(), QString("127.0.0.5:23456"));
+            QVERIFY(showsIcon(encoderItems(dialog).first(), kOpenIconPath));
+            return;
+        }
+        sim->setSilentAfter(-1);
+        sim->clearRequests();
+    }
 
     // Refresh Devices sends it nothing and finds it at its new address.
     boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);

@@ -1,12 +1,14 @@
 // An encoder whose claim or opening read failed, against simulated encoders on loop-back: it
 // is selected but unread. Every Apply of both pages refuses it with nothing sent, the form
 // shows nothing of another encoder, a click on its item tries again, and Load Defaults may run
-// on it.
+// on it and makes it read.
 
 #include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
-#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/appliedblock.h"
+#include "tests/support/boxanswerer.h"
+#include "tests/support/treeicon.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -184,6 +186,8 @@ void TestNetUnreadEncoder::failedOpeningLeavesTheEncoderUnread()
     QCOMPARE(packetsOf(*first).size(), lost + 1);
     QCOMPARE(shownReadFields(dialog), QStringList());
     QCOMPARE(udp_link.isOpen(), point != Point::Handshake);
+    // Only an encoder that was read shows the connected icon.
+    QVERIFY(showsIcon(itemOf(*first), kClosedIconPath));
     if (opening == Opening::Switch) {
         // The other encoder's claim went through: it was released as the click began.
         QCOMPARE(packetsOf(*second).size(), kReleasePackets);
@@ -205,6 +209,7 @@ void TestNetUnreadEncoder::failedOpeningLeavesTheEncoderUnread()
     // A click on its item tries again; read, it is open for Apply.
     clickTreeItem(dialog, itemOf(*first));
     QCOMPARE(text("lin_PgmNa"), QString("FIRST"));
+    QVERIFY(showsIcon(itemOf(*first), kOpenIconPath));
     QCOMPARE(text("lin_NetMac"), QString("02:00:00:00:00:01"));
     boxes.expect("question", kApply, QMessageBox::No);
     click("btn_Run");
@@ -228,8 +233,11 @@ void TestNetUnreadEncoder::loadDefaultsRunsOnAnUnreadEncoder()
     boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     clickTreeItem(dialog, itemOf(*first));
     QCOMPARE(boxes.pending(), 0);
+    QVERIFY(showsIcon(itemOf(*first), kClosedIconPath));
 
-    // Load Defaults writes no value of the form, so it runs; its read-back decides.
+    // Load Defaults writes no value of the form, so it runs, and sends no claim: the encoder is
+    // claimed only by its opening. Once its writes went through, the encoder counts as read.
+    first->encoder().clearCommands();
     boxes.expect("question", kLoadDefaults, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [&] {
         if (readBackLost)
@@ -241,22 +249,41 @@ void TestNetUnreadEncoder::loadDefaultsRunsOnAnUnreadEncoder()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
     QCOMPARE(boxes.unexpected, QStringList());
-    // The defaults are shown either way: read back, or known without reading.
+    for (const SimCommand& c : first->encoder().commands())
+        QVERIFY(c.opcode != 0x32);
+    QVERIFY(showsIcon(itemOf(*first), kOpenIconPath));
+    // The defaults are shown either way: read back, or known without reading; what Load
+    // Defaults does not write shows what a fresh dialog shows.
     QCOMPARE(text("lin_PgmNa"), QString("HDMI000001"));
     QCOMPARE(text("lin_Vpid"), QString("260"));
+    QCOMPARE(text("lin_Wid"), QString("1280"));
+    QCOMPARE(emptyAppliedFields(dialog, true), QStringList());
     QCOMPARE(text("lin_NetMac"), readBackLost ? QString() : QString("02:00:00:00:00:01"));
     QCOMPARE(childOf<QComboBox>(dialog, "com_OpenCloseTs")->currentIndex(), 0); // stream off
 
-    // Read back, the encoder is read; otherwise it is still refused.
-    first->clearRequests();
-    if (readBackLost)
+    // The network page applies only what was read of the encoder: its identity, unread, would
+    // be overwritten with empty fields.
+    if (readBackLost) {
+        first->clearRequests();
+        click("rad_Net");
+        childOf<QTabWidget>(dialog, "tabNetwork")->setCurrentIndex(1);
         boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
-    else
-        boxes.expect("question", kApply, QMessageBox::No);
+        click("btn_Set");
+        click("rad_Hdmi");
+        QCOMPARE(boxes.pending(), 0);
+        QCOMPARE(packetsOf(*first), QStringList());
+    }
+
+    // The encoder page's Apply is taken, and writes what the form shows.
+    click("rad_Adv");
+    const QStringList shown = blockShown(dialog, true);
+    boxes.expect("question", kApply, QMessageBox::Yes);
+    boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
-    QCOMPARE(boxes.pending(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
     QCOMPARE(boxes.unexpected, QStringList());
-    QCOMPARE(packetsOf(*first), QStringList());
+    QCOMPARE(blockWritten(first->encoder(), 0, true), shown);
 }
 
 QTEST_MAIN(TestNetUnreadEncoder)
