@@ -273,7 +273,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
         return;
     }
 
-    // A release that failed has had its one wait, and the user is told of it. On the same
+    // A release that failed has had its waits, and the user is told of it. On the same
     // encoder a claim would only wait once more: the clicked input is selected but unread, and
     // the next click opens it (its release retried). Another encoder is opened as ever; the
     // release is not retried then.

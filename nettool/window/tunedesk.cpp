@@ -192,7 +192,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
             clicked = device;
         }
     }
-    // A release that failed has cost this click its one wait, and the user is told of it. The
+    // A release that failed has cost this click its waits, and the user is told of it. The
     // encoder clicked again gets nothing more (the next click connects it); another one is
     // connected as ever.
     if (!released) {
