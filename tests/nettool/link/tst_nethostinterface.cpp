@@ -6,9 +6,9 @@
 #include "sim/encodermemorymap.h"
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/sleeprecorder.h"
 #include "tests/support/testwait.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using Bytes = std::vector<uint8_t>;
@@ -308,10 +308,9 @@ void TestNetHostInterface::noEncoderSendsNothing()
     memory.read_register_table(11, table);
     QCOMPARE(table[0], 0);
     QCOMPARE(table[10], 0);
-    QElapsedTimer clock;
-    clock.start();
+    SleepRecorder sleeps;
     memory.reset_net_module();
-    QVERIFY(clock.elapsed() < 90); // not even the pulse's pause
+    QCOMPARE(sleeps.sleeps(), std::vector<DWORD>()); // not even the pulse's pause
 
     QVERIFY(encoder.sim.requests().empty());
     QVERIFY(log.lines().isEmpty());
