@@ -5,8 +5,8 @@
 #include "localtool/window/encoderpage.h"
 #include "localtool/window/resolutionpresets.h"
 #include "sim/encodermemorymap.h"
-#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/boxanswerer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -210,8 +210,8 @@ void TestNetApplyShown::nextApplyWritesWhatTheFormShows()
         boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     }
     click(action == Action::Apply ? "btn_Run" : "btn_Res");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     sim->setRequestHook({});
 
@@ -220,8 +220,8 @@ void TestNetApplyShown::nextApplyWritesWhatTheFormShows()
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(blockWritten(), shown);
 }

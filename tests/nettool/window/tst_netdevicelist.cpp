@@ -4,8 +4,8 @@
 
 #include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
-#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/boxanswerer.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/sleeprecorder.h"
 
@@ -142,7 +142,7 @@ void TestNetDeviceList::clickConnectsEncoder()
     QVERIFY(sim);
     const std::vector<uint8_t> mac = sim->encoder().memory(256, 6);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     QTreeWidgetItem* item = itemOf(*sim);
     const QString address = QString("127.0.0.1:%1").arg(sim->controlPort());
     QCOMPARE(item->text(0), "Capture " + address);
@@ -200,7 +200,7 @@ void TestNetDeviceList::clickOnOtherEncoderReleasesFirst()
     NetEncoderSim* second = encoderAt("127.0.0.2");
     QVERIFY(first && second);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*first) && itemOf(*second), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*first) && itemOf(*second), datagramsReceived(sims));
     click(itemOf(*first));
     QVERIFY(udp_link.isOpen());
     click(itemOf(*second));
@@ -236,7 +236,7 @@ void TestNetDeviceList::openingShowsNothingOfTheEncoderBefore()
     second->encoder().setMemory(mm::AutoFlag, {1, 0});
     second->encoder().setMemory(mm::ProgramNameMarker, {0});
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*first) && itemOf(*second), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*first) && itemOf(*second), datagramsReceived(sims));
     auto* fair = childOf<QRadioButton>(dialog, "rad_Fair");
     auto* name = childOf<QLineEdit>(dialog, "lin_PgmNa");
     click(itemOf(*first));
@@ -258,7 +258,7 @@ void TestNetDeviceList::failedHandshakeShowsErro()
     QVERIFY(sim);
     sim->setReadReply(0xFFF5, std::vector<uint8_t>(64, 0)); // no access answer
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     BoxAnswerer boxes;
     boxes.expect("erro", "Device connect fail          ", QMessageBox::Ok);
     click(itemOf(*sim));
@@ -278,7 +278,7 @@ void TestNetDeviceList::encoderOfAnotherModelIsNotOpenForApply()
     NetEncoderSim* sim = sims.back().get();
     QVERIFY(sim->start());
     openDialog();
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), datagramsReceived(sims));
     report(QString("VEK4710:127.0.0.1:%1").arg(sim->controlPort()), 0);
     QVERIFY(itemOf(*sim));
     click(itemOf(*sim));
@@ -314,7 +314,7 @@ void TestNetDeviceList::failedReleaseEndsTheClick()
     NetEncoderSim* other = encoderAt("127.0.0.2");
     QVERIFY(sim && other);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim) && itemOf(*other), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim) && itemOf(*other), datagramsReceived(sims));
     click(itemOf(*sim));
     QVERIFY(udp_link.isOpen());
     sim->clearRequests();
@@ -354,8 +354,8 @@ void TestNetDeviceList::stalledClaimCostsOneWait()
     QVERIFY(sim);
     sim->encoder().setFault(SimFault::StatusStuckIdle);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), datagramsReceived(sims));
     sim->clearRequests();
     SleepRecorder sleeps;
     BoxAnswerer boxes;
@@ -409,7 +409,7 @@ void TestNetDeviceList::refreshReleasesAndScansAgain()
     QCOMPARE(hostControls(*sim), QList<int>({1, 0}));
     QCOMPARE(packetsOf(*sim).last(), QString("wt fffa"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     QCOMPARE(discoveryQueries(*sim), 2);
     QCOMPARE(tree()->topLevelItemCount(), 1);
 }
@@ -448,7 +448,7 @@ void TestNetDeviceList::refreshDuringScanScansAgain()
     NetEncoderSim* sim = encoderAt();
     QVERIFY(sim);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     QVERIFY(workerCommand.load() != CmdIdle); // the start-up scan still waits for datagrams
 
     BoxAnswerer boxes;
@@ -457,8 +457,8 @@ void TestNetDeviceList::refreshDuringScanScansAgain()
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(tree()->topLevelItemCount(), 0);
     // The new discovery runs when the running one has ended.
-    QTRY_COMPARE_WITH_TIMEOUT(discoveryQueries(*sim), 2, kTestWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_COMPARE(discoveryQueries(*sim), 2, datagramsReceived(sims));
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     QCOMPARE(encoderItems(dialog).size(), 1);
 }
 

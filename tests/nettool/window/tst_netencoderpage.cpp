@@ -4,9 +4,9 @@
 
 #include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
+#include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/formfields.h"
-#include "tests/nettool/window/netdialogharness.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,9 +148,9 @@ void TestNetEncoderPage::applyWritesEncoder()
     boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(edit("lin_PgmNa")->text(), QString("Net1"), kTestWaitMs);
+    VEK_TRY_COMPARE(edit("lin_PgmNa")->text(), QString("Net1"), sim->requestsReceived());
 
     QCOMPARE(sim->encoder().memory(memory_map::AutoFlag, 2), (std::vector<uint8_t>{0, 4}));
     QCOMPARE(sim->encoder().memory(memory_map::Pids, 8),
@@ -177,8 +177,8 @@ void TestNetEncoderPage::loadDefaultsTurnsStreamOff()
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Res");
     QCOMPARE(loadDefaultsPending.load(), uint8_t(1));
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(loadDefaultsPending.load(), uint8_t(0), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
 
     const QStringList written = writes();
@@ -206,8 +206,8 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
     boxes.expect("question", "Load Defaults?                              ", QMessageBox::Yes);
     boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     click("btn_Res");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     // One time-out ended the apply, and nothing followed it: no read-back, no "Success".
     QCoreApplication::processEvents();
     QCOMPARE(int(sim->requests().size()), 40 + 1);
@@ -223,7 +223,7 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
 
 void TestNetEncoderPage::silentEncoderIsWarnedOnceAndStaysConnected()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!encoderItems(dialog).isEmpty(), kTestWaitMs);
+    VEK_TRY_VERIFY(!encoderItems(dialog).isEmpty(), sim->requestsReceived());
     // The handshake is answered, the claim that follows is not.
     sim->clearRequests();
     sim->setSilentAfter(2);
@@ -268,8 +268,8 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
     boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCoreApplication::processEvents();
     const int whole = controlRequests();
     if (answered < 0)
@@ -287,7 +287,7 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
     });
     boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     // One lost reply, then nothing; no field shows the reads' 0xFF fill.
     QCOMPARE(controlRequests(), answered + 1);
@@ -297,7 +297,7 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
 
 void TestNetEncoderPage::busyEncoderIsConnectedAfterOneWait()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!encoderItems(dialog).isEmpty(), kTestWaitMs);
+    VEK_TRY_VERIFY(!encoderItems(dialog).isEmpty(), sim->requestsReceived());
     sim->setFault(NetFault::HostBusy);
     const QStringList before = formFields(dialog);
     sim->clearRequests();
@@ -339,8 +339,8 @@ void TestNetEncoderPage::busyEncoderCostsOneWaitPerPieceOfWork()
         sim->clearRequests();
     });
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(applyRequests, 1500);
     QVERIFY(sim->encoder().commands().empty());

@@ -5,8 +5,8 @@
 
 #include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
-#include "tests/support/boxanswerer.h"
 #include "tests/nettool/window/netdialogharness.h"
+#include "tests/support/boxanswerer.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -238,8 +238,9 @@ void TestNetUnreadEncoder::loadDefaultsRunsOnAnUnreadEncoder()
     if (readBackLost)
         boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     click("btn_Res");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, first->requestsReceived() + second->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle),
+                    first->requestsReceived() + second->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     // The defaults are shown either way: read back, or known without reading.
     QCOMPARE(text("lin_PgmNa"), QString("HDMI000001"));
