@@ -284,8 +284,8 @@ void TestLocalCapture::recordWithoutLimit()
     QVERIFY(vek.open(QIODevice::ReadOnly));
     QCOMPARE(vek.readAll().left(17), QByteArray("127.0.0.1:6000:0\0", 17));
 
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lin_TimeCount")->text(), QString("0H 0MIN 1S"),
-                              kTestWaitMs);
+    VEK_TRY_COMPARE(child<QLineEdit>("lin_TimeCount")->text(), QString("0H 0MIN 1S"),
+                    captureState.kbCount.load());
     QVERIFY(child<QLineEdit>("lin_SizeCount")->text().endsWith("KB"));
     // Stop looks at none of the page's fields.
     for (const char* name :
@@ -320,7 +320,7 @@ void TestLocalCapture::recordSizeLimit()
     QVERIFY(!child<QWidget>("No_limt")->isEnabled());
     QVERIFY(child<QWidget>("Size_Limit")->isEnabled());
     // The worker's report of 100 % stops the recording.
-    QTRY_COMPARE_WITH_TIMEOUT(captureState.running, 0, kTestWaitMs);
+    VEK_TRY_COMPARE(captureState.running, 0, captureState.kbCount.load());
     QCOMPARE(child<QProgressBar>("bar_Record")->value(), 100);
     QCOMPARE(child<QLineEdit>("lin_SizeAndTime")->text(), QString("1024"));
     const qint64 size = QFileInfo(recordPath()).size();
@@ -334,7 +334,7 @@ void TestLocalCapture::recordTimeLimit()
     chooseRecording(2);
     child<QLineEdit>("lin_Timesize")->setText("1");
     start();
-    QTRY_COMPARE_WITH_TIMEOUT(captureState.running, 0, kTestWaitMs);
+    VEK_TRY_COMPARE(captureState.running, 0, captureState.kbCount.load());
     QCOMPARE(child<QProgressBar>("bar_Record")->value(), 100);
     QCOMPARE(child<QLineEdit>("lin_SizeAndTime")->text(), QString("1"));
     QVERIFY(QFileInfo(recordPath()).size() > 0);

@@ -16,10 +16,10 @@
 #include "sim/encodermemorymap.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
+#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/formcheck.h"
 #include "tests/support/formfields.h"
-#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/sleeprecorder.h"
 #include "tests/support/testwait.h"
 
@@ -391,8 +391,8 @@ void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
     answers.expect("question", text(EncoderPageText::kLoadDefaults), QMessageBox::Yes);
     answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok);
     QTest::mouseClick(child<QPushButton>("btn_Res"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+    VEK_TRY_COMPARE(loadDefaultsPending.load(), uint8_t(0), hardware->log.added());
     QCOMPARE(child<QLineEdit>("lin_PgmNo")->text(), QString("1"));
     QCOMPARE(child<QLineEdit>("lin_Sn")->text(), QString("MAC:00:1b:c5:4a:70:20"));
     answers.expect("question", text(EncoderPageText::kApply), QMessageBox::No);
@@ -516,9 +516,9 @@ void TestLocalFailures::nextApplyWritesWhatTheFormShows()
                 answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
         }
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+        VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+        VEK_TRY_COMPARE(loadDefaultsPending.load(), uint8_t(0), hardware->log.added());
+        VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), hardware->log.added());
         QCOMPARE(answers.unexpected, QStringList());
         hardware->log.setObserver({});
         hardware->usbBox.setFault(SimFault::QuerySupportedFails, false);
@@ -551,8 +551,8 @@ void TestLocalFailures::nextApplyWritesWhatTheFormShows()
     answers.expect("question", text(EncoderPageText::kApply), QMessageBox::Yes);
     answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok);
     QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), hardware->log.added());
     QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(localReadFields(dialog.get()), shown);
     const bool advanced = child<QRadioButton>("rad_Adv")->isChecked();
