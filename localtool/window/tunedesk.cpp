@@ -11,6 +11,7 @@
 #include "localtool/engine/threadvek.h"
 #include "localtool/engine/udp.h"
 #include "localtool/engine/workercommand.h"
+#include "localtool/window/capturetext.h"
 #include "localtool/window/streamtargetfile.h"
 #include "ui_tunedesk.h"
 
@@ -44,13 +45,6 @@ constexpr int kHostControlAddress = 0;
 
 constexpr int kRecordTimerMs = 1000;
 constexpr int32_t kSenderPacketSize = 1472; // bytes of one UDP payload at most
-
-// Texts of the Start and Stop refusals, trailing blanks included.
-constexpr char kNoTarget[] = "Please input the Target ip or port                 ";
-constexpr char kNoPath[] = "Please input the file path                     ";
-constexpr char kNoSize[] = "Please input the file total size                   ";
-constexpr char kNoTime[] = "Please input the total time                      ";
-constexpr char kNoSource[] = "No input source                                 ";
 
 void storeEntry(CaptureDevice& entry, const char* name, int input, int deviceIndex)
 {
@@ -437,7 +431,7 @@ bool Tunedesk::refusesCapture()
 {
     const char* text = nullptr;
     if (encoderPage->noInputSource == 1)
-        text = kNoSource;
+        text = CaptureText::kNoSource;
     else if (deviceOpen != 1)
         text = EncoderPageText::kNotOpen;
     else if (workerCommand.load(std::memory_order_acquire) != CmdIdle)
@@ -459,14 +453,14 @@ void Tunedesk::on_btn_Start_clicked()
     const char* missing = nullptr;
     if (captureState.streaming == 1) {
         if (targetIp.isEmpty() || targetPort.isEmpty())
-            missing = kNoTarget;
+            missing = CaptureText::kNoTarget;
     } else if (captureState.streaming == 0) {
         if (path.isEmpty())
-            missing = kNoPath;
+            missing = CaptureText::kNoPath;
         if (captureState.limitMode == LimitSize && size.isEmpty())
-            missing = kNoSize;
+            missing = CaptureText::kNoSize;
         if (captureState.limitMode == LimitTime && time.isEmpty())
-            missing = kNoTime;
+            missing = CaptureText::kNoTime;
     }
     if (missing) {
         QMessageBox::warning(this, tr("warn"), tr(missing), QMessageBox::Ok, QMessageBox::Ok);

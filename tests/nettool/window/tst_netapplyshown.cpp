@@ -16,9 +16,9 @@
 namespace
 {
 
-const QString kApply = "Apply?                                      ";
-const QString kLoadDefaults = "Load Defaults?                              ";
-const QString kSuccess = "Success                                    ";
+using EncoderPageText::kApply;
+using EncoderPageText::kLoadDefaults;
+using EncoderPageText::kSuccess;
 
 // The rate index that the encoder holds for line in: the line-in list has no item for it.
 constexpr uint8_t kHeldRate = 3;

@@ -3,6 +3,7 @@
 // control 1, read-back) against simulated encoders on loop-back, and Refresh Devices.
 
 #include "localtool/window/encoderpage.h"
+#include "nettool/window/netdialogtext.h"
 #include "sim/encodermemorymap.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/boxanswerer.h"
@@ -260,7 +261,7 @@ void TestNetDeviceList::failedHandshakeShowsErro()
     openDialog();
     VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     BoxAnswerer boxes;
-    boxes.expect("erro", "Device connect fail          ", QMessageBox::Ok);
+    boxes.expect("erro", NetDialogText::kConnectFail, QMessageBox::Ok);
     click(itemOf(*sim));
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
@@ -381,7 +382,7 @@ void TestNetDeviceList::refreshAnsweredNoKeepsConnection()
     sim->clearRequests();
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::No);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::No);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
@@ -400,7 +401,7 @@ void TestNetDeviceList::refreshReleasesAndScansAgain()
     QVERIFY(connectFirstEncoder(dialog));
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(tree()->topLevelItemCount(), 0);
@@ -428,7 +429,7 @@ void TestNetDeviceList::refreshAfterIpChangeOnlyClosesTheLink()
     sim->clearRequests();
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QCOMPARE(boxes.unexpected, QStringList());
     // No host control 0 and no release reached the encoder; the link is closed all the same
@@ -452,7 +453,7 @@ void TestNetDeviceList::refreshDuringScanScansAgain()
     QVERIFY(workerCommand.load() != CmdIdle); // the start-up scan still waits for datagrams
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(tree()->topLevelItemCount(), 0);

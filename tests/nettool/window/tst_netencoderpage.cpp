@@ -16,7 +16,9 @@
 
 namespace
 {
-const QString kSuccess = "Success                                    ";
+using EncoderPageText::kApply;
+using EncoderPageText::kLoadDefaults;
+using EncoderPageText::kSuccess;
 } // namespace
 
 class TestNetEncoderPage : public QObject
@@ -109,8 +111,8 @@ void TestNetEncoderPage::cleanup()
 void TestNetEncoderPage::buttonsRefuseWithoutEncoder()
 {
     BoxAnswerer boxes;
-    boxes.expect("warn", "Device not selected,or open fail", QMessageBox::Ok);
-    boxes.expect("warn", "Device not selected,or open fail", QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
     click("btn_Run");
     click("btn_Res");
     QCOMPARE(boxes.pending(), 0);
@@ -145,7 +147,7 @@ void TestNetEncoderPage::applyWritesEncoder()
     sim->encoder().clearCommands();
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
+    boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
     VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
@@ -173,7 +175,7 @@ void TestNetEncoderPage::loadDefaultsTurnsStreamOff()
     sim->encoder().clearCommands();
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Load Defaults?                              ", QMessageBox::Yes);
+    boxes.expect("question", kLoadDefaults, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Res");
     QCOMPARE(loadDefaultsPending.load(), uint8_t(1));
@@ -203,7 +205,7 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
     sim->setSilentAfter(40);
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Load Defaults?                              ", QMessageBox::Yes);
+    boxes.expect("question", kLoadDefaults, QMessageBox::Yes);
     boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     click("btn_Res");
     VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
@@ -215,7 +217,7 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
     QVERIFY(!writes().contains("W ff08 00"));
 
     // The window answers at once: the next Apply asks its question.
-    boxes.expect("question", "Apply?                                      ", QMessageBox::No);
+    boxes.expect("question", kApply, QMessageBox::No);
     click("btn_Run");
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
@@ -265,7 +267,7 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
     // A whole read-back after an Apply of the same values, counted.
     typeUserValues();
     BoxAnswerer boxes;
-    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
+    boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
     click("btn_Run");
     VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
@@ -280,7 +282,7 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
     // and what the user typed on the network page.
     typeUserValues();
     const QStringList expected = formFields(dialog);
-    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
+    boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [&] {
         sim->clearRequests();
         sim->misdirectReplyAfter(answered);
@@ -329,11 +331,10 @@ void TestNetEncoderPage::busyEncoderCostsOneWaitPerPieceOfWork()
     // The apply ends at its first write's free-wait: nothing reached the processor.
     int applyRequests = 0;
     BoxAnswerer boxes;
-    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes,
-                 [this] {
-                     sim->clearRequests();
-                     sim->encoder().clearCommands();
-                 });
+    boxes.expect("question", kApply, QMessageBox::Yes, [this] {
+        sim->clearRequests();
+        sim->encoder().clearCommands();
+    });
     boxes.expect("warn", EncoderPageText::kApplyBusy, QMessageBox::Ok, [&] {
         applyRequests = controlRequests();
         sim->clearRequests();

@@ -6,6 +6,7 @@
 #include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
+#include "nettool/window/netdialogtext.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/logcapture.h"
@@ -21,8 +22,8 @@ Q_DECLARE_METATYPE(std::vector<uint8_t>)
 
 namespace
 {
-const QString kApply = "Apply?                                      ";
-const QString kSuccess = "Success                                    ";
+using EncoderPageText::kApply;
+using EncoderPageText::kSuccess;
 } // namespace
 
 class TestNetSettingsPage : public QObject
@@ -130,8 +131,8 @@ void TestNetSettingsPage::applyRefusals()
     openConnected();
     // Refresh Devices leaves no encoder connected.
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
-    boxes.expect("warn", "Device not selected,or open fail", QMessageBox::Ok);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QVERIFY(!udp_link.isOpen());
     clickSet();
@@ -140,7 +141,7 @@ void TestNetSettingsPage::applyRefusals()
     // Connected again, with the worker busy.
     QVERIFY(connectFirstEncoder(dialog));
     workerCommand = CmdScan; // a discovery keeps the worker busy for 2 s
-    boxes.expect("warn", "Device is busy,please wait..    ", QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kBusyApply, QMessageBox::Ok);
     protocolSelect = 7;
     clickSet();
     QCOMPARE(boxes.pending(), 0);
@@ -529,10 +530,7 @@ void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
     BoxAnswerer boxes;
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
-    boxes.expect("warn",
-                 "Device did not respond to its network reset; it may not have taken its new "
-                 "address. Refresh Devices finds it.",
-                 QMessageBox::Ok);
+    boxes.expect("warn", NetDialogText::kResetNoAnswer, QMessageBox::Ok);
     clickSet();
     VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
@@ -552,7 +550,7 @@ void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
     QCOMPARE(boxes.pending(), 0);
 
     // Refresh Devices sends it nothing and finds it at its new address.
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     VEK_TRY_COMPARE(encoderItems(dialog).size(), 1, sim->requestsReceived());
     QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.5:23456"));

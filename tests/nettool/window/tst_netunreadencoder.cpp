@@ -4,6 +4,7 @@
 // on it.
 
 #include "localtool/window/encoderpage.h"
+#include "nettool/window/netdialogtext.h"
 #include "sim/encodermemorymap.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/boxanswerer.h"
@@ -17,10 +18,10 @@
 namespace
 {
 
-const QString kApply = "Apply?                                      ";
-const QString kLoadDefaults = "Load Defaults?                              ";
-const QString kSuccess = "Success                                    ";
-const QString kConnectFail = "Device connect fail          ";
+using EncoderPageText::kApply;
+using EncoderPageText::kLoadDefaults;
+using EncoderPageText::kSuccess;
+using NetDialogText::kConnectFail;
 
 // Packets of a healthy release: host control 0, then the release packet.
 constexpr int kReleasePackets = 8 + 1;
