@@ -177,8 +177,8 @@ void TestEncoderPage::inputFormat_data()
                               << 0;
     QTest::newRow("47 as 50") << Bytes{1, 0, 47, 0, 0x05, 0x00, 0x02, 0xD0} << "1280*720p  50HZ"
                               << 0;
-    QTest::newRow("no source") << Bytes{0, 1, 59, 0, 0x07, 0x80, 0x04, 0x38} << "No input source"
-                               << 1;
+    QTest::newRow("no source") << Bytes{0, 1, 59, 0, 0x07, 0x80, 0x04, 0x38}
+                               << boxText(EncoderPageText::kNoInputSource) << 1;
 }
 
 void TestEncoderPage::inputFormat()
@@ -732,9 +732,9 @@ void TestEncoderPage::refusals_data()
     QTest::addColumn<bool>("deviceOpen");
     QTest::addColumn<QString>("text");
     QTest::newRow("Apply, no device") << false << false << boxText(EncoderPageText::kNotOpen);
-    QTest::newRow("Apply, busy") << false << true << "Device is busy,please wait..    ";
+    QTest::newRow("Apply, busy") << false << true << boxText(EncoderPageText::kBusyApply);
     QTest::newRow("Defaults, no device") << true << false << boxText(EncoderPageText::kNotOpen);
-    QTest::newRow("Defaults, busy") << true << true << "Device is busy,please wait..  ";
+    QTest::newRow("Defaults, busy") << true << true << boxText(EncoderPageText::kBusyDefaults);
 }
 
 void TestEncoderPage::refusals()
@@ -892,11 +892,10 @@ void TestEncoderPage::statusFailedWarns_data()
 {
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no answer") << int(ApplyNoAnswer)
-                               << "Device did not respond; the settings may not have been applied.";
-    QTest::newRow("busy") << int(ApplyBusy) << "Device is busy; the settings were not applied.";
+    QTest::newRow("no answer") << int(ApplyNoAnswer) << boxText(EncoderPageText::kApplyNoAnswer);
+    QTest::newRow("busy") << int(ApplyBusy) << boxText(EncoderPageText::kApplyBusy);
     QTest::newRow("busy after some writes")
-        << int(ApplyBusyPartly) << "Device is busy; the settings may have been partly applied.";
+        << int(ApplyBusyPartly) << boxText(EncoderPageText::kApplyBusyPartly);
 }
 
 void TestEncoderPage::statusFailedWarns()
