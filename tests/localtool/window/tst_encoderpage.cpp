@@ -94,10 +94,10 @@ private:
     void typeUserValues();
     // A device whose every field differs from typeUserValues.
     void storeDeviceValues();
-    // The whole read-back of a USB box's page, as a dialog runs it: true when it failed.
+    // The whole read-back of a USB box's page, as a dialog runs it: true when it succeeded.
     bool readBack(bool quiet = false)
     {
-        return !page->readDevice(
+        return page->readDevice(
             ReadPurpose::ReadBack,
             [this] {
                 page->readInputFormat();
@@ -110,7 +110,7 @@ private:
     // Apply is taken only once the page was read: the read that the dialog makes at opening.
     void readPage()
     {
-        QVERIFY(!readBack());
+        QVERIFY(readBack());
         QVERIFY(page->deviceRead());
     }
     void setBlock(int offset, const Bytes& bytes)
@@ -531,7 +531,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
     typeUserValues();
     const QStringList typed = formFields(host.get());
     const QStringList typedReadFields = localReadFields(host.get());
-    QVERIFY(!readBack());
+    QVERIFY(readBack());
     QCOMPARE(ui->lin_InFmt->text(), boxText(EncoderPageText::kNoInputSource));
     const QStringList read = formFields(host.get());
     const QStringList pageFields = {"lin_InFmt",    "rad_Man",    "rad_Adv",      "sta_Mode",
@@ -562,7 +562,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
     BoxAnswerer answers;
     answers.expect("warn", warning, QMessageBox::Ok);
     LogCapture log;
-    QVERIFY(readBack());
+    QVERIFY(!readBack());
     device->hardware.log.setObserver({});
     // The readers log only values that were read: nothing when the first access failed, no
     // audio line when the audio block (the last read) failed.
@@ -626,7 +626,7 @@ void TestEncoderPage::failedReadBackLeavesNoPresetChecked()
         setBlock(mm::AutoFlag, {0, 3});
     };
     prepare();
-    QVERIFY(!readBack());
+    QVERIFY(readBack());
     QCOMPARE(checkedPresets(), QStringList{"rad_Exc"});
     const int whole = driverAccesses(*device);
 
@@ -641,7 +641,7 @@ void TestEncoderPage::failedReadBackLeavesNoPresetChecked()
     });
     BoxAnswerer answers;
     answers.expect("warn", boxText(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
-    QVERIFY(readBack());
+    QVERIFY(!readBack());
     device->hardware.log.setObserver({});
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(checkedPresets(), QStringList());
