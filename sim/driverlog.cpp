@@ -30,6 +30,7 @@ void DriverLog::add(DriverAccess access)
     {
         std::lock_guard<std::mutex> guard(lock);
         notify = observer;
+        ++addedCount;
         if (notify)
             log.push_back(access);
         else
@@ -68,6 +69,12 @@ int DriverLog::transfers() const
     for (const DriverAccess& a : log)
         n += a.op != DriverAccess::QuerySupported;
     return n;
+}
+
+long long DriverLog::added() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return addedCount;
 }
 
 void DriverLog::clear()

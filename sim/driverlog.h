@@ -41,10 +41,14 @@ public:
     std::vector<std::string> texts(bool withQueries = false) const;
     // Get and Set calls (QuerySupported left out).
     int transfers() const;
+    // Every access recorded since the log was made, cleared or not: it grows while the driver
+    // is used, which is what a test that waits on the driver's user counts.
+    long long added() const;
     void clear();
 
 private:
     mutable std::mutex lock;
     std::vector<DriverAccess> log;
+    long long addedCount = 0;
     std::function<void(const DriverAccess&)> observer;
 };

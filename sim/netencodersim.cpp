@@ -207,6 +207,7 @@ int NetEncoderSim::receive(int fd, NetRequest::Socket kind, NetRequest& request)
     }
     std::lock_guard<std::mutex> guard(lock);
     received.push_back(request);
+    ++receivedCount;
     return int(got);
 }
 
@@ -467,6 +468,12 @@ void NetEncoderSim::clearRequests()
 {
     std::lock_guard<std::mutex> guard(lock);
     received.clear();
+}
+
+long long NetEncoderSim::requestsReceived() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return receivedCount;
 }
 
 int NetEncoderSim::resets() const

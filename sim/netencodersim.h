@@ -83,6 +83,9 @@ public:
     // requests() of the control socket as NetRequest::text lines.
     std::vector<std::string> requestTexts() const;
     void clearRequests();
+    // Every datagram received since the start, cleared or not: it grows while the simulator is
+    // talked to, which is what a test that waits on its peer counts.
+    long long requestsReceived() const;
     // Completed reset pulses (0xFF then 0x00 at 0x8030). Counted once the control socket has
     // moved to the address and port of Local_parameter (or stayed, when it could not bind).
     int resets() const;
@@ -109,6 +112,7 @@ private:
     std::map<int, std::vector<uint8_t>> readReplies;
     std::function<void(const NetRequest&)> requestHook;
     std::vector<NetRequest> received;
+    long long receivedCount = 0;
     uint32_t advertisedAddress = 0; // host byte order; 0: the control address
     uint16_t advertisedPort = 0;    // 0: the control port
     uint8_t modelHigh = discovery_protocol::ModelHigh;

@@ -11,6 +11,7 @@
 #include "localtool/engine/threadvek.h"
 #include "localtool/engine/udp.h"
 #include "localtool/engine/workercommand.h"
+#include "localtool/window/capturetext.h"
 #include "localtool/window/dialogboxes.h"
 #include "localtool/window/streamtargetfile.h"
 #include "ui_tunedesk.h"
@@ -45,13 +46,6 @@ constexpr int kHostControlAddress = 0;
 
 constexpr int kRecordTimerMs = 1000;
 constexpr int32_t kSenderPacketSize = 1472; // bytes of one UDP payload at most
-
-// Texts of the Start and Stop refusals, trailing blanks included.
-constexpr char kNoTarget[] = "Please input the Target ip or port                 ";
-constexpr char kNoPath[] = "Please input the file path                     ";
-constexpr char kNoSize[] = "Please input the file total size                   ";
-constexpr char kNoTime[] = "Please input the total time                      ";
-constexpr char kNoSource[] = "No input source                                 ";
 
 void storeEntry(CaptureDevice& entry, const char* name, int input, int deviceIndex)
 {
@@ -465,7 +459,7 @@ void Tunedesk::on_tabWidget_currentChanged(int idx)
 bool Tunedesk::refusesCapture()
 {
     if (encoderPage->noInputSource == 1) {
-        QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(kNoSource), QMessageBox::Ok,
+        QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(CaptureText::kNoSource), QMessageBox::Ok,
                              QMessageBox::Ok);
         return true;
     }
@@ -483,14 +477,14 @@ void Tunedesk::on_btn_Start_clicked()
     const char* missing = nullptr;
     if (captureState.streaming == 1) {
         if (targetIp.isEmpty() || targetPort.isEmpty())
-            missing = kNoTarget;
+            missing = CaptureText::kNoTarget;
     } else if (captureState.streaming == 0) {
         if (path.isEmpty())
-            missing = kNoPath;
+            missing = CaptureText::kNoPath;
         if (captureState.limitMode == LimitSize && size.isEmpty())
-            missing = kNoSize;
+            missing = CaptureText::kNoSize;
         if (captureState.limitMode == LimitTime && time.isEmpty())
-            missing = kNoTime;
+            missing = CaptureText::kNoTime;
     }
     if (missing) {
         QMessageBox::warning(this, tr(BoxTitle::kWarn), tr(missing), QMessageBox::Ok,

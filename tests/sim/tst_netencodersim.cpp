@@ -6,6 +6,7 @@
 #include "sim/encodermemorymap.h"
 #include "sim/netencoderregisters.h"
 #include "sim/netencodersim.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/testwait.h"
 
 #include <QProcess>
@@ -290,8 +291,8 @@ void TestNetEncoderSim::programPrintsItsLineAndAnswers()
     QCOMPARE(dataOf(reply), kAnswer);
 
     program.terminate();
-    QVERIFY(program.waitForFinished(kTestWaitMs));
-    QCOMPARE(program.exitCode(), 0);
+    const QString end = finishChild(program, "netencoder-sim");
+    QVERIFY2(end.isEmpty(), qPrintable(end));
 }
 
 QTEST_GUILESS_MAIN(TestNetEncoderSim)

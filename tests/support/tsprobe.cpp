@@ -1,5 +1,8 @@
 #include "tests/support/tsprobe.h"
 
+#include "tests/support/childprocess.h"
+#include "tests/support/testwait.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -23,16 +26,22 @@ TsProbe probeTransportStream(const QString& path)
     QProcess ffprobe;
     ffprobe.start("ffprobe",
                   {"-v", "error", "-show_programs", "-show_streams", "-of", "json", path});
-    if (!ffprobe.waitForStarted(10000)) {
-        probe.error = "ffprobe is not installed";
+    if (!ffprobe.waitForStarted(kTestWaitMs)) {
+        probe.error = "ffprobe could not be started: " + ffprobe.errorString();
         return probe;
     }
-    ffprobe.waitForFinished(30000);
-    if (ffprobe.exitCode() != 0) {
-        probe.error = QString::fromLocal8Bit(ffprobe.readAllStandardError());
+    // What ffprobe prints is read only once it has ended: a cut output would read as a file
+    // without programs.
+    probe.error = finishChild(ffprobe, "ffprobe");
+    if (!probe.error.isEmpty())
+        return probe;
+    QJsonParseError parse;
+    const QJsonObject doc =
+        QJsonDocument::fromJson(ffprobe.readAllStandardOutput(), &parse).object();
+    if (parse.error != QJsonParseError::NoError) {
+        probe.error = "ffprobe's output is no JSON: " + parse.errorString();
         return probe;
     }
-    const QJsonObject doc = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
     const QJsonArray programs = doc.value("programs").toArray();
     probe.streamCount = doc.value("streams").toArray().size();
     if (programs.isEmpty()) {

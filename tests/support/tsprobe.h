@@ -6,8 +6,8 @@
 #include <QString>
 
 struct TsProbe {
-    bool ok = false;     // ffprobe ran and read the file
-    QString error;       // why not
+    bool ok = false;     // ffprobe ran to its end and read the file
+    QString error;       // why not: ffprobe missing, stopped, failed, or no program found
     QJsonObject program; // the first program: program_id, pmt_pid, pcr_pid, tags, streams
     int streamCount = 0;
 

@@ -206,8 +206,9 @@ void TestCBDAGraph::recordsTheInputsTransportStream()
     QVERIFY(captureState.recordFile);
     graph.sinkFilter->inputPin->enabled.store(1, std::memory_order_release);
     graph.mediaControl->Run();
-    // About two seconds of the 9.2 Mbit/s stream of an Auto-mode input.
-    QTRY_VERIFY_WITH_TIMEOUT(captureState.kbCount.load() >= 2200, kTestWaitMs);
+    // About two seconds of the 9.2 Mbit/s stream of an Auto-mode input, which flows in real
+    // time however busy the machine.
+    VEK_TRY_VERIFY(captureState.kbCount.load() >= 2200, captureState.kbCount.load());
     graph.mediaControl->Stop();
     fclose(captureState.recordFile);
     captureState.recordFile = nullptr;

@@ -66,7 +66,8 @@ void setDefaults(uint8_t mode, const char* name)
 class Worker
 {
 public:
-    Worker()
+    // `device`: the one the commands work on, if any.
+    explicit Worker(const SimDevice* device = nullptr) : device(device)
     {
         workerCommand = CmdIdle;
         thread.start();
@@ -77,18 +78,18 @@ public:
         thread.wait();
         workerCommand = CmdIdle;
     }
-    // Posts a command and waits until the worker has set the byte back to idle.
+    // Posts a command and waits until the worker has set the byte back to idle, for as long as
+    // the command goes on reaching the device: a stuck device's polls sleep for real.
     bool run(uint8_t command)
     {
         workerCommand.store(command, std::memory_order_release);
-        QElapsedTimer t;
-        t.start();
-        while (workerCommand.load() != CmdIdle && t.elapsed() < kTestWaitMs)
-            QThread::msleep(1);
-        QCoreApplication::processEvents();
-        return workerCommand.load() == CmdIdle;
+        return waitWhileWorking([] { return workerCommand.load() == CmdIdle; },
+                                [this] { return device ? device->hardware.log.added() : 0; });
     }
     threadVek thread;
+
+private:
+    const SimDevice* device;
 };
 
 QList<int> codesOf(const QSignalSpy& spy)
@@ -129,7 +130,7 @@ void TestThreadVek::autoApplyOnCardInputTwo()
 {
     SimDevice dev(SimDevice::Card, 2);
     setDefaults(ModeAuto, "cam");
-    Worker worker;
+    Worker worker(&dev);
     QSignalSpy spy(&worker.thread, &threadVek::sendMsg);
     QVERIFY(worker.run(CmdEncoderSettings));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
@@ -155,7 +156,7 @@ void TestThreadVek::advancedApplyWritesTheTableBeforeMute()
 {
     SimDevice dev(SimDevice::Card, 0);
     setDefaults(ModeAdvanced, "");
-    Worker worker;
+    Worker worker(&dev);
     QVERIFY(worker.run(CmdEncoderSettings));
     const auto writes = writesOf(*dev.encoder);
     QCOMPARE(writes[0], (Write{20, {0}}));
@@ -194,7 +195,7 @@ void TestThreadVek::programNames()
     QFETCH(std::vector<Write>, expected);
     SimDevice dev(SimDevice::Card, 0);
     setDefaults(ModeAuto, name.constData());
-    Worker worker;
+    Worker worker(&dev);
     LogCapture log;
     QVERIFY(worker.run(CmdEncoderSettings));
     const auto writes = writesOf(*dev.encoder);
@@ -210,7 +211,7 @@ void TestThreadVek::usbApplyWritesTheAudioBlockBeforeTheCommit()
 {
     SimDevice dev(SimDevice::Usb);
     setDefaults(ModePreset, "x");
-    Worker worker;
+    Worker worker(&dev);
     LogCapture log;
     QVERIFY(worker.run(CmdEncoderSettings));
     const auto writes = writesOf(*dev.encoder);
@@ -226,7 +227,7 @@ void TestThreadVek::noDeviceStillReportsAllThreeCodes()
     SimDevice dev(SimDevice::Card);
     deviceType = DeviceNone;
     setDefaults(ModeAdvanced, "name");
-    Worker worker;
+    Worker worker(&dev);
     QSignalSpy spy(&worker.thread, &threadVek::sendMsg);
     QVERIFY(worker.run(CmdEncoderSettings));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
@@ -295,7 +296,7 @@ void TestThreadVek::failingDeviceEndsTheApplyWithFailed()
     else
         dev.encoder->setFaultInStatusReads(SimFault(fault), after);
     setDefaults(ModeAdvanced, "name");
-    Worker worker;
+    Worker worker(&dev);
     QSignalSpy spy(&worker.thread, &threadVek::sendMsg);
     QVERIFY(worker.run(CmdEncoderSettings));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
@@ -314,7 +315,7 @@ void TestThreadVek::failureKindBelongsToOneApply()
     // first command. The second's commands of the first apply do not count for it.
     SimDevice dev(SimDevice::Usb, 0);
     setDefaults(ModeAuto, "name");
-    Worker worker;
+    Worker worker(&dev);
     QSignalSpy spy(&worker.thread, &threadVek::sendMsg);
     QVERIFY(worker.run(CmdEncoderSettings));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, kTestWaitMs);
@@ -369,7 +370,7 @@ void TestThreadVek::applyPostedDuringProgressRunsNext()
     SimDevice dev(SimDevice::Card);
     setDefaults(ModeAuto, "");
     captureState.limitMode = LimitNone;
-    Worker worker;
+    Worker worker(&dev);
     // While the worker reports the progress, the GUI posts an apply.
     connect(
         &worker.thread, &threadVek::sendFileSize, this,
@@ -384,7 +385,7 @@ void TestThreadVek::applyPostedDuringProgressRunsNext()
 void TestThreadVek::foreignCommandIsReset()
 {
     SimDevice dev(SimDevice::Card);
-    Worker worker;
+    Worker worker(&dev);
     QSignalSpy msgs(&worker.thread, &threadVek::sendMsg);
     QSignalSpy sizes(&worker.thread, &threadVek::sendFileSize);
     for (uint8_t command : {1, 2, 4, 5, 8})

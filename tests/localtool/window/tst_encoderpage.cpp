@@ -99,10 +99,10 @@ private:
     void typeUserValues();
     // A device whose every field differs from typeUserValues.
     void storeDeviceValues();
-    // The whole read of a USB box's page, as a dialog runs it: true when it failed.
+    // The whole read of a USB box's page, as a dialog runs it: true when it succeeded.
     bool readBack(bool quiet = false, ReadPurpose purpose = ReadPurpose::ReadBack)
     {
-        return !page->readDevice(
+        return page->readDevice(
             purpose,
             [this](PageReading& reading) {
                 page->readInputFormat(reading);
@@ -122,7 +122,7 @@ private:
     // Apply is taken only once the page was read: the read that the dialog makes at opening.
     void readPage()
     {
-        QVERIFY(!readBack());
+        QVERIFY(readBack());
         QVERIFY(page->deviceRead());
     }
     void setBlock(int offset, const Bytes& bytes)
@@ -192,8 +192,8 @@ void TestEncoderPage::inputFormat_data()
                               << 0;
     QTest::newRow("47 as 50") << Bytes{1, 0, 47, 0, 0x05, 0x00, 0x02, 0xD0} << "1280*720p  50HZ"
                               << 0;
-    QTest::newRow("no source") << Bytes{0, 1, 59, 0, 0x07, 0x80, 0x04, 0x38} << "No input source"
-                               << 1;
+    QTest::newRow("no source") << Bytes{0, 1, 59, 0, 0x07, 0x80, 0x04, 0x38}
+                               << boxText(EncoderPageText::kNoInputSource) << 1;
 }
 
 void TestEncoderPage::inputFormat()
@@ -566,7 +566,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
     typeUserValues();
     const QStringList typed = formFields(host.get());
     const QStringList typedReadFields = localReadFields(host.get());
-    QVERIFY(!readBack());
+    QVERIFY(readBack());
     QCOMPARE(ui->lin_InFmt->text(), boxText(EncoderPageText::kNoInputSource));
     const QStringList read = formFields(host.get());
     const QStringList pageFields = {"lin_InFmt",    "rad_Man",    "rad_Adv",      "sta_Mode",
@@ -597,7 +597,7 @@ void TestEncoderPage::failedReadBackKeepsTheForm()
     BoxAnswerer answers;
     answers.expect("warn", warning, QMessageBox::Ok);
     LogCapture log;
-    QVERIFY(readBack());
+    QVERIFY(!readBack());
     device->hardware.log.setObserver({});
     // The readers log only values that were read: nothing when the first access failed, no
     // audio line when the audio block (the last read) failed.
@@ -661,7 +661,7 @@ void TestEncoderPage::failedReadBackLeavesNoPresetChecked()
         setBlock(mm::AutoFlag, {0, 3});
     };
     prepare();
-    QVERIFY(!readBack());
+    QVERIFY(readBack());
     QCOMPARE(checkedPresets(), QStringList{"rad_Exc"});
     const int whole = driverAccesses(*device);
 
@@ -676,7 +676,7 @@ void TestEncoderPage::failedReadBackLeavesNoPresetChecked()
     });
     BoxAnswerer answers;
     answers.expect("warn", boxText(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
-    QVERIFY(readBack());
+    QVERIFY(!readBack());
     device->hardware.log.setObserver({});
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(checkedPresets(), QStringList());
@@ -706,7 +706,7 @@ void TestEncoderPage::shownValuesCoverEveryField()
     a.audioRate = 2;
     // Every field otherwise; the preset and the rate are ones that no item stands for.
     PageValues b;
-    b.inputFormat = "No input source";
+    b.inputFormat = EncoderPageText::kNoInputSource;
     b.mode = ModeAdvanced;
     b.preset = 9;
     b.profile = 0;
@@ -824,7 +824,7 @@ void TestEncoderPage::openingShowsTheDefaultsWhereTheDeviceHoldsNothing()
     setBlock(mm::ProgramNameMarker, {0});
     // The page shows another device's values, and one preset that this device does not hold.
     typeUserValues();
-    QVERIFY(!readBack(false, ReadPurpose::Opening));
+    QVERIFY(readBack(false, ReadPurpose::Opening));
 
     const PageValues shown = page->shownValues();
     for (QRadioButton* radio : ui->gro_Mode->findChildren<QRadioButton*>())
@@ -848,7 +848,7 @@ void TestEncoderPage::openingShowsTheDefaultsWhereTheDeviceHoldsNothing()
     // A read-back keeps what the page shows where the device holds nothing: the name typed.
     ui->lin_PgmNa->setText("typed");
     ui->lin_Wid->setText("800");
-    QVERIFY(!readBack());
+    QVERIFY(readBack());
     QCOMPARE(ui->lin_PgmNa->text(), QString("typed"));
     QCOMPARE(ui->lin_Wid->text(), QString(advanced ? "1920" : "800"));
 }
@@ -937,9 +937,9 @@ void TestEncoderPage::refusals_data()
     QTest::addColumn<bool>("deviceOpen");
     QTest::addColumn<QString>("text");
     QTest::newRow("Apply, no device") << false << false << boxText(EncoderPageText::kNotOpen);
-    QTest::newRow("Apply, busy") << false << true << "Device is busy,please wait..    ";
+    QTest::newRow("Apply, busy") << false << true << boxText(EncoderPageText::kBusyApply);
     QTest::newRow("Defaults, no device") << true << false << boxText(EncoderPageText::kNotOpen);
-    QTest::newRow("Defaults, busy") << true << true << "Device is busy,please wait..  ";
+    QTest::newRow("Defaults, busy") << true << true << boxText(EncoderPageText::kBusyDefaults);
 }
 
 void TestEncoderPage::refusals()
@@ -1097,11 +1097,10 @@ void TestEncoderPage::statusFailedWarns_data()
 {
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no answer") << int(ApplyNoAnswer)
-                               << "Device did not respond; the settings may not have been applied.";
-    QTest::newRow("busy") << int(ApplyBusy) << "Device is busy; the settings were not applied.";
+    QTest::newRow("no answer") << int(ApplyNoAnswer) << boxText(EncoderPageText::kApplyNoAnswer);
+    QTest::newRow("busy") << int(ApplyBusy) << boxText(EncoderPageText::kApplyBusy);
     QTest::newRow("busy after some writes")
-        << int(ApplyBusyPartly) << "Device is busy; the settings may have been partly applied.";
+        << int(ApplyBusyPartly) << boxText(EncoderPageText::kApplyBusyPartly);
 }
 
 void TestEncoderPage::statusFailedWarns()

@@ -107,8 +107,8 @@ void TestLocalApplyShown::applyWritesWhatTheFormShows()
     answers.expect("question", EncoderPageText::kApply, QMessageBox::Yes);
     answers.expect("information", EncoderPageText::kSuccess, QMessageBox::Ok);
     QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), hardware->log.added());
     QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(blockWritten(encoder, 0, usb), shown);
     // Read back, the form shows it again.

@@ -9,6 +9,7 @@
 #include "localtool/engine/localiplist.h"
 #include "localtool/engine/workercommand.h"
 #include "localtool/window/applicationsetup.h"
+#include "localtool/window/capturetext.h"
 #include "localtool/window/encoderpage.h"
 #include "localtool/window/shellresources.h"
 #include "localtool/window/streamtargetfile.h"
@@ -38,15 +39,11 @@
 
 #include <memory>
 
-namespace
-{
-const char kBusy[] = "Device is busy,please wait..    ";
-const char kNoTarget[] = "Please input the Target ip or port                 ";
-const char kNoPath[] = "Please input the file path                     ";
-const char kNoSize[] = "Please input the file total size                   ";
-const char kNoTime[] = "Please input the total time                      ";
-const char kNoSource[] = "No input source                                 ";
-} // namespace
+using CaptureText::kNoPath;
+using CaptureText::kNoSize;
+using CaptureText::kNoSource;
+using CaptureText::kNoTarget;
+using CaptureText::kNoTime;
 
 class TestLocalCapture : public QObject
 {
@@ -158,7 +155,7 @@ void TestLocalCapture::start()
 void TestLocalCapture::stop()
 {
     BoxAnswerer answers;
-    answers.allow("warn", kBusy, QMessageBox::Ok);
+    answers.allow("warn", EncoderPageText::kBusyApply, QMessageBox::Ok);
     for (int attempt = 0; attempt < 100 && captureState.running; ++attempt)
         QTest::mouseClick(child<QPushButton>("btn_Cancel"), Qt::LeftButton);
     QCOMPARE(answers.unexpected, QStringList());
@@ -247,7 +244,7 @@ void TestLocalCapture::noInputSourceRefusesStartAndStop()
     hardware->card.setMemory(memory_map::inputStatus(1), {0, 0, 0, 0, 0, 0, 0, 0});
     makeDialog();
     openInput(0, 1);
-    QCOMPARE(child<QLineEdit>("lin_InFmt")->text(), QString("No input source"));
+    QCOMPARE(child<QLineEdit>("lin_InFmt")->text(), QString(EncoderPageText::kNoInputSource));
     chooseRecording(0);
     BoxAnswerer answers;
     answers.expect("warn", kNoSource, QMessageBox::Ok);
@@ -284,8 +281,8 @@ void TestLocalCapture::recordWithoutLimit()
     QVERIFY(vek.open(QIODevice::ReadOnly));
     QCOMPARE(vek.readAll().left(17), QByteArray("127.0.0.1:6000:0\0", 17));
 
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lin_TimeCount")->text(), QString("0H 0MIN 1S"),
-                              kTestWaitMs);
+    VEK_TRY_COMPARE(child<QLineEdit>("lin_TimeCount")->text(), QString("0H 0MIN 1S"),
+                    captureState.kbCount.load());
     QVERIFY(child<QLineEdit>("lin_SizeCount")->text().endsWith("KB"));
     // Stop looks at none of the page's fields.
     for (const char* name :
@@ -320,7 +317,7 @@ void TestLocalCapture::recordSizeLimit()
     QVERIFY(!child<QWidget>("No_limt")->isEnabled());
     QVERIFY(child<QWidget>("Size_Limit")->isEnabled());
     // The worker's report of 100 % stops the recording.
-    QTRY_COMPARE_WITH_TIMEOUT(captureState.running, 0, kTestWaitMs);
+    VEK_TRY_COMPARE(captureState.running, 0, captureState.kbCount.load());
     QCOMPARE(child<QProgressBar>("bar_Record")->value(), 100);
     QCOMPARE(child<QLineEdit>("lin_SizeAndTime")->text(), QString("1024"));
     const qint64 size = QFileInfo(recordPath()).size();
@@ -334,7 +331,7 @@ void TestLocalCapture::recordTimeLimit()
     chooseRecording(2);
     child<QLineEdit>("lin_Timesize")->setText("1");
     start();
-    QTRY_COMPARE_WITH_TIMEOUT(captureState.running, 0, kTestWaitMs);
+    VEK_TRY_COMPARE(captureState.running, 0, captureState.kbCount.load());
     QCOMPARE(child<QProgressBar>("bar_Record")->value(), 100);
     QCOMPARE(child<QLineEdit>("lin_SizeAndTime")->text(), QString("1"));
     QVERIFY(QFileInfo(recordPath()).size() > 0);

@@ -15,10 +15,10 @@
 #include "sim/encodermemorymap.h"
 #include "sim/simcapturehardware.h"
 #include "sim/simdeviceset.h"
+#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/formcheck.h"
 #include "tests/support/formfields.h"
-#include "tests/localtool/window/localdialogtest.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 
@@ -370,8 +370,8 @@ void TestLocalDeviceTree::applyCycle()
     answers.expect("information", EncoderPageText::kSuccess, QMessageBox::Ok);
     LogCapture capture;
     QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+    VEK_TRY_COMPARE(loadDefaultsPending.load(), uint8_t(0), hardware->log.added());
     QCOMPARE(answers.unexpected, QStringList());
     // The worker's three messages reached the dialog.
     QCOMPARE(capture.count("show"), 3);
@@ -398,10 +398,10 @@ void TestLocalDeviceTree::loadDefaultsCycle()
     answers.expect("question", EncoderPageText::kLoadDefaults, QMessageBox::Yes);
     answers.expect("information", EncoderPageText::kSuccess, QMessageBox::Ok);
     QTest::mouseClick(child<QPushButton>("btn_Res"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
     QCOMPARE(answers.unexpected, QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lin_PgmNa")->text(), QString("HDMI010203"),
-                              kTestWaitMs);
+    VEK_TRY_COMPARE(child<QLineEdit>("lin_PgmNa")->text(), QString("HDMI010203"),
+                    hardware->log.added());
     QCOMPARE(loadDefaultsPending.load(), uint8_t(0));
     QCOMPARE(child<QLineEdit>("lin_PgmNo")->text(), QString("3"));
     QCOMPARE(child<QLineEdit>("lin_Vpid")->text(), QString("280"));
@@ -430,10 +430,10 @@ void TestLocalDeviceTree::refusedLoadDefaultsWarnsAndSendsNothingMore()
         hardware->card.setFault(SimFault::SetFails, false);
     });
     QTest::mouseClick(child<QPushButton>("btn_Res"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
     // The free-wait's status read, then the first data register's Set, refused: nothing more.
     QCOMPARE(applyAccesses, size_t(4));
-    QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
+    VEK_TRY_COMPARE(loadDefaultsPending.load(), uint8_t(0), hardware->log.added());
     // No read-back after the failed apply: the form keeps what it showed, which is what the
     // next Apply writes; no commit reached the input.
     QCOMPARE(hardware->log.accesses().size(), applyAccesses);
@@ -484,8 +484,8 @@ void TestLocalDeviceTree::failedApplyOnAFailingDeviceKeepsTheForm()
     answers.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok,
                    [this] { hardware->log.clear(); });
     QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), hardware->log.added());
     QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(hardware->log.accesses().size(), size_t(0));
     // Neither "No input source" nor zeros: the form shows what the user typed, the MAC what

@@ -678,8 +678,8 @@ void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
         answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok,
                        [&] { hardware->usbBox.setFault(SimFault::QuerySupportedFails, false); });
     QTest::mouseClick(child<QPushButton>("btn_Res"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+    VEK_TRY_COMPARE(loadDefaultsPending.load(), uint8_t(0), hardware->log.added());
     QCOMPARE(answers.unexpected, QStringList());
     for (const SimCommand& c : hardware->usbBox.commands())
         QVERIFY(c.opcode != HostControl);
@@ -699,8 +699,8 @@ void TestLocalFailures::loadDefaultsReadsAnUnreadInput()
     answers.expect("question", text(EncoderPageText::kApply), QMessageBox::Yes);
     answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok);
     QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), hardware->log.added());
     QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(blockWritten(hardware->usbBox, 0, true), shown);
 }
@@ -820,9 +820,9 @@ void TestLocalFailures::nextApplyWritesWhatTheFormShows()
                 answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
         }
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+        VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+        VEK_TRY_COMPARE(loadDefaultsPending.load(), uint8_t(0), hardware->log.added());
+        VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), hardware->log.added());
         QCOMPARE(answers.unexpected, QStringList());
         hardware->log.setObserver({});
         hardware->usbBox.setFault(SimFault::QuerySupportedFails, false);
@@ -855,8 +855,8 @@ void TestLocalFailures::nextApplyWritesWhatTheFormShows()
     answers.expect("question", text(EncoderPageText::kApply), QMessageBox::Yes);
     answers.expect("information", text(EncoderPageText::kSuccess), QMessageBox::Ok);
     QTest::mouseClick(child<QPushButton>("btn_Run"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(answers.pending(), 0, hardware->log.added());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), hardware->log.added());
     QCOMPARE(answers.unexpected, QStringList());
     QCOMPARE(localReadFields(dialog.get()), shown);
     const bool advanced = child<QRadioButton>("rad_Adv")->isChecked();

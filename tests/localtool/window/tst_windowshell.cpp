@@ -9,6 +9,7 @@
 #include "localtool/window/shellresources.h"
 #include "localtool/window/tunedesk.h"
 #include "tests/support/formcheck.h"
+#include "tests/support/testwait.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -184,7 +185,7 @@ void TestWindowShell::dragFollowsLeftButtonOnly()
     const QPoint start = dialog->pos();
     sendMouse(dialog, QEvent::MouseButtonPress, press, b, b);
     sendMouse(dialog, QEvent::MouseMove, move, Qt::NoButton, b);
-    QTRY_COMPARE(dialog->pos(), start + shift);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->pos(), start + shift, kTestWaitMs);
     sendMouse(dialog, QEvent::MouseButtonRelease, move, b, Qt::NoButton);
 }
 
@@ -208,7 +209,7 @@ void TestWindowShell::noDragWhileMaximized()
     auto* max = child<QPushButton>("btnMenu_Max");
     QTest::mouseClick(max, Qt::LeftButton);
     QCOMPARE(dialog->property("canMove"), QVariant(false));
-    QTRY_COMPARE(dialog->geometry(), maximized());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->geometry(), maximized(), kTestWaitMs);
     const QPoint maximizedPos = dialog->pos();
     sendMouse(dialog, QEvent::MouseButtonPress, {300, 200}, Qt::LeftButton, Qt::LeftButton);
     sendMouse(dialog, QEvent::MouseMove, {350, 230}, Qt::NoButton, Qt::LeftButton);
@@ -220,7 +221,7 @@ void TestWindowShell::noDragWhileMaximized()
     const QPoint restoredPos = dialog->pos();
     sendMouse(dialog, QEvent::MouseButtonPress, {300, 200}, Qt::LeftButton, Qt::LeftButton);
     sendMouse(dialog, QEvent::MouseMove, {350, 230}, Qt::NoButton, Qt::LeftButton);
-    QTRY_COMPARE(dialog->pos(), restoredPos + QPoint(50, 30));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->pos(), restoredPos + QPoint(50, 30), kTestWaitMs);
     sendMouse(dialog, QEvent::MouseButtonRelease, {350, 230}, Qt::LeftButton, Qt::NoButton);
 }
 
@@ -229,10 +230,10 @@ void TestWindowShell::titleDoubleClicksRestoreGeometry()
     auto* title = child<QWidget>("widgetTitle");
     const QRect before = dialog->geometry();
     QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(400, 10));
-    QTRY_COMPARE(dialog->geometry(), maximized());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->geometry(), maximized(), kTestWaitMs);
     QCOMPARE(dialog->property("canMove"), QVariant(false));
     QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(400, 10));
-    QTRY_COMPARE(dialog->geometry(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->geometry(), before, kTestWaitMs);
     QCOMPARE(dialog->property("canMove"), QVariant(true));
 }
 
@@ -240,11 +241,11 @@ void TestWindowShell::maximizeButtonAndTitleShareState()
 {
     const QRect before = dialog->geometry();
     QTest::mouseClick(child<QPushButton>("btnMenu_Max"), Qt::LeftButton);
-    QTRY_COMPARE(dialog->geometry(), maximized());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->geometry(), maximized(), kTestWaitMs);
     // The double-click now restores, as the button would.
     QTest::mouseDClick(child<QWidget>("widgetTitle"), Qt::LeftButton, Qt::NoModifier,
                        QPoint(400, 10));
-    QTRY_COMPARE(dialog->geometry(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->geometry(), before, kTestWaitMs);
     QCOMPARE(dialog->property("canMove"), QVariant(true));
 }
 

@@ -7,6 +7,7 @@
 #include "nettool/link/networkworkercommand.h"
 #include "nettool/link/threadvek.h"
 #include "sim/netencodersim.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testwait.h"
 
@@ -106,7 +107,9 @@ void TestDiscovery::queryOnTheWireAndTheTwoSecondEnd()
 
     QVERIFY(scan.reports.empty());
     QCOMPARE(log.lines(), QStringList{"scan ip dev over"});
-    QVERIFY2(scan.duration >= 2000 && scan.duration < 3500,
+    // It ends at its first idle time-out: a second would end it past twice that.
+    QVERIFY2(scan.duration >= discovery::IdleTimeoutMs &&
+                 scan.duration < 2 * discovery::IdleTimeoutMs,
              qPrintable(QString::number(scan.duration)));
     const auto requests = listener.requests();
     QCOMPARE(requests.size(), size_t(1));
@@ -211,9 +214,11 @@ void TestDiscoveryNamespace::scansInsideAPrivateNetwork()
 {
     QProcess probe;
     probe.start("unshare", {"-n", "true"});
-    if (!probe.waitForFinished(kTestWaitMs) || probe.exitStatus() != QProcess::NormalExit ||
-        probe.exitCode() != 0)
+    QVERIFY2(probe.waitForStarted(kTestWaitMs), "unshare could not be started");
+    const QString probed = finishChild(probe, "unshare -n true");
+    if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() != 0)
         QSKIP("unshare -n is not permitted here; the discovery scans need a private network");
+    QVERIFY2(probed.isEmpty(), qPrintable(probed));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -225,9 +230,9 @@ void TestDiscoveryNamespace::scansInsideAPrivateNetwork()
         "ip link set lo up && ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$@\"",
         QCoreApplication::applicationFilePath()};
     child.start("unshare", args);
-    QVERIFY(child.waitForFinished(6 * kTestWaitMs));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(child.waitForStarted(kTestWaitMs), "unshare could not be started");
+    const QString end = finishChild(child, "the scans in the private network");
+    QVERIFY2(end.isEmpty(), qPrintable(end));
 }
 
 int main(int argc, char** argv)

@@ -6,9 +6,9 @@
 #include "sim/encodermemorymap.h"
 #include "tests/nettool/link/linkedencoder.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/sleeprecorder.h"
 #include "tests/support/testwait.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using Bytes = std::vector<uint8_t>;
@@ -308,10 +308,9 @@ void TestNetHostInterface::noEncoderSendsNothing()
     memory.read_register_table(11, table);
     QCOMPARE(table[0], 0);
     QCOMPARE(table[10], 0);
-    QElapsedTimer clock;
-    clock.start();
+    SleepRecorder sleeps;
     memory.reset_net_module();
-    QVERIFY(clock.elapsed() < 90); // not even the pulse's pause
+    QCOMPARE(sleeps.sleeps(), std::vector<DWORD>()); // not even the pulse's pause
 
     QVERIFY(encoder.sim.requests().empty());
     QVERIFY(log.lines().isEmpty());
@@ -329,6 +328,10 @@ void TestNetHostInterface::resetPulseMovesTheEncoderAndTheLinkFollows()
                                     {127, 0, 0, 3, uint8_t(newPort >> 8), uint8_t(newPort)});
     const uint32_t socket = udp_link.socket.load();
     ExternalMemory memory;
+    // The pulse's pause, and how many of its packets had gone out when it began.
+    SleepRecorder sleeps;
+    size_t sentBeforePause = 0;
+    sleeps.setObserver([&](DWORD) { sentBeforePause = encoder.sim.requests().size(); });
 
     memory.reset_net_module();
 
@@ -341,10 +344,8 @@ void TestNetHostInterface::resetPulseMovesTheEncoderAndTheLinkFollows()
     QCOMPARE(requests[0].bytes, first);
     first[4] = 0x00;
     QCOMPARE(requests[1].bytes, first);
-    const auto pause =
-        std::chrono::duration_cast<std::chrono::milliseconds>(requests[1].at - requests[0].at);
-    QVERIFY2(pause.count() >= 99 && pause.count() < 1000,
-             qPrintable(QString::number(pause.count())));
+    QCOMPARE(sleeps.sleeps(), std::vector<DWORD>{100});
+    QCOMPARE(sentBeforePause, size_t(1));
     QTRY_COMPARE_WITH_TIMEOUT(encoder.sim.resets(), 1, kTestWaitMs);
     QCOMPARE(encoder.sim.controlAddress(), std::string("127.0.0.3"));
     QCOMPARE(encoder.sim.controlPort(), newPort);

@@ -138,7 +138,7 @@ void TestNetWorker::streamApplyWritesSelectProgramAndCommit()
     LogCapture log;
     RunningWorker worker(this);
     worker.post(CmdStreamSettings);
-    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+    VEK_TRY_COMPARE(worker.codes, kApplyCodes, encoder.sim.requestsReceived());
 
     QCOMPARE(encoder.commands(),
              (QStringList{"W 010e 01", "W 0110 c0 ff 13 88 ef 01 02 03", "W ff18 00"}));
@@ -163,7 +163,7 @@ void TestNetWorker::ipApplyWritesLocalParameterWithoutCommit()
     LogCapture log;
     RunningWorker worker(this);
     worker.post(CmdIpSettings);
-    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+    VEK_TRY_COMPARE(worker.codes, kApplyCodes, encoder.sim.requestsReceived());
 
     QCOMPARE(encoder.commands(),
              (QStringList{"W 0100 00 11 22 33 44 55", "W 0106 00 00 c0 a8 01 32 1f 40"}));
@@ -199,7 +199,7 @@ void TestNetWorker::encoderApply()
     rtp_program[0] = loadDefaults ? 0x40 : 0xC0;
     RunningWorker worker(this);
     worker.post(CmdEncoderSettings);
-    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+    VEK_TRY_COMPARE(worker.codes, kApplyCodes, encoder.sim.requestsReceived());
 
     QCOMPARE(encoder.commands(), expected);
     // Load Defaults turns the stream off and leaves the rest of the streaming output.
@@ -220,7 +220,7 @@ void TestNetWorker::noEncoderApplySendsNothing()
     for (uint8_t command : {uint8_t(CmdEncoderSettings), CmdStreamSettings, CmdIpSettings}) {
         worker.codes.clear();
         worker.post(command);
-        QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+        VEK_TRY_COMPARE(worker.codes, kApplyCodes, encoder.sim.requestsReceived());
     }
     QVERIFY(encoder.sim.requests().empty());
 }
@@ -279,8 +279,8 @@ void TestNetWorker::failedApplySaysWhatIsKnown()
     LogCapture log;
     RunningWorker worker(this);
     worker.post(uint8_t(command));
-    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
-                              kTestWaitMs);
+    VEK_TRY_COMPARE(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
+                    encoder.sim.requestsReceived());
     QCOMPARE(worker.values.last(), failure);
     const QStringList packets = encoder.packets();
     QCOMPARE(packets.size(), requests);
@@ -299,14 +299,14 @@ void TestNetWorker::failureKindBelongsToOneApply()
     std::memcpy(Local_parameter, "\x00\x01\x02\x03\x04\x05\x00\x00\x7f\x00\x00\x01\x10\x00", 14);
     RunningWorker worker(this);
     worker.post(CmdEncoderSettings);
-    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes, kTestWaitMs);
+    VEK_TRY_COMPARE(worker.codes, kApplyCodes, encoder.sim.requestsReceived());
     encoder.sim.encoder().clearCommands();
     encoder.sim.setFault(NetFault::HostBusy);
     worker.codes.clear();
     worker.values.clear();
     worker.post(CmdIpSettings);
-    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
-                              kTestWaitMs);
+    VEK_TRY_COMPARE(worker.codes, (QList<int>{MsgConfiguring, MsgDone, MsgFailed}),
+                    encoder.sim.requestsReceived());
     QCOMPARE(worker.values.last(), int(ApplyBusy));
     QCOMPARE(encoder.commands(), QStringList());
 }
@@ -326,7 +326,7 @@ void TestNetWorker::unknownCommandsAreResetWithoutAction()
     LogCapture log;
     RunningWorker worker(this);
     worker.post(uint8_t(command));
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), encoder.sim.requestsReceived());
     QCoreApplication::processEvents();
     QVERIFY(worker.codes.isEmpty());
     QVERIFY(encoder.sim.requests().empty());
@@ -352,7 +352,7 @@ void TestNetWorker::commandStoredDuringAnApplyRunsNext()
         },
         Qt::DirectConnection);
     worker.post(CmdEncoderSettings);
-    QTRY_COMPARE_WITH_TIMEOUT(worker.codes, kApplyCodes + kApplyCodes, kTestWaitMs);
+    VEK_TRY_COMPARE(worker.codes, kApplyCodes + kApplyCodes, encoder.sim.requestsReceived());
     QCOMPARE(seen, uint8_t(CmdEncoderSettings));
     QCOMPARE(encoder.commands().mid(15),
              (QStringList{"W 0100 00 01 02 03 04 05", "W 0106 00 00 7f 00 00 01 10 00"}));

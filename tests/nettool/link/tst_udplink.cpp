@@ -163,7 +163,8 @@ void TestUdpLink::silentEncoderCostsOneReceiveTimeout()
 
     QCOMPARE(udp_link.socket.load(), 0u);
     QCOMPARE(log.lines(), QStringList{"recvfrom1 time out"});
-    QVERIFY2(elapsed >= 4900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+    // The link's receive time-out is 5 s: waited out once, a second would end past 10 s.
+    QVERIFY2(elapsed >= 4900 && elapsed < 2 * 5000, qPrintable(QString::number(elapsed)));
     QCOMPARE(sim.requests().size(), size_t(1));
     QCOMPARE(WSAStartCount(), starts);
     QCOMPARE(openDescriptors(), descriptors);
@@ -334,8 +335,8 @@ void TestUdpLink::replyFromAnotherAddressFailsTheExchange()
         memory.udp_REG64_wt(encoder_mailbox::Trigger, 1, &byte);
         QVERIFY(memory.device_unreachable());
     }
-    // The foreign datagram ends the exchange at once, not after the time-out.
-    QVERIFY(clock.elapsed() < 2500);
+    // The foreign datagram ends each exchange at once: neither waited out the 5 s time-out.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(log.lines(),
              (QStringList{"udp_REG64_rd:recvfrom3 time out", "udp_REG64_wt:recvfrom time out"}));
     QCOMPARE(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(8, 0xEE));

@@ -21,6 +21,7 @@
 #include <QtTest>
 #include <memory>
 #include <string>
+#include <vector>
 
 inline void prepareNetworkApplication()
 {
@@ -45,6 +46,16 @@ inline QStringList packetsOf(const NetEncoderSim& sim)
     for (const std::string& t : sim.requestTexts())
         out << QString::fromStdString(t);
     return out;
+}
+
+// Every datagram that the simulated encoders received: what a wait on the dialog's work with
+// them counts (see waitWhileWorking).
+inline long long datagramsReceived(const std::vector<std::unique_ptr<NetEncoderSim>>& sims)
+{
+    long long n = 0;
+    for (const auto& sim : sims)
+        n += sim ? sim->requestsReceived() : 0;
+    return n;
 }
 
 inline int discoveryQueries(const NetEncoderSim& sim)

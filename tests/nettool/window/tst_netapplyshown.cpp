@@ -18,9 +18,9 @@
 namespace
 {
 
-const QString kApply = "Apply?                                      ";
-const QString kLoadDefaults = "Load Defaults?                              ";
-const QString kSuccess = "Success                                    ";
+using EncoderPageText::kApply;
+using EncoderPageText::kLoadDefaults;
+using EncoderPageText::kSuccess;
 
 // The rate index that the encoder holds for line in: the line-in list has no item for it.
 constexpr uint8_t kHeldRate = 3;
@@ -160,8 +160,8 @@ void TestNetApplyShown::nextApplyWritesWhatTheFormShows()
         boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     }
     click(action == Action::Apply ? "btn_Run" : "btn_Res");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     sim->setRequestHook({});
 
@@ -210,8 +210,8 @@ void TestNetApplyShown::applyWritesWhatIsShown(BoxAnswerer& boxes)
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(blockWritten(sim->encoder(), 0, true), shown);
 }

@@ -3,6 +3,7 @@
 // control 1, read-back) against simulated encoders on loop-back, and Refresh Devices.
 
 #include "localtool/window/encoderpage.h"
+#include "nettool/window/netdialogtext.h"
 #include "sim/encodermemorymap.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/boxanswerer.h"
@@ -141,7 +142,7 @@ void TestNetDeviceList::clickConnectsEncoder()
     QVERIFY(sim);
     const std::vector<uint8_t> mac = sim->encoder().memory(256, 6);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     QTreeWidgetItem* item = itemOf(*sim);
     const QString address = QString("127.0.0.1:%1").arg(sim->controlPort());
     QCOMPARE(item->text(0), "Capture " + address);
@@ -199,7 +200,7 @@ void TestNetDeviceList::clickOnOtherEncoderReleasesFirst()
     NetEncoderSim* second = encoderAt("127.0.0.2");
     QVERIFY(first && second);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*first) && itemOf(*second), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*first) && itemOf(*second), datagramsReceived(sims));
     click(itemOf(*first));
     QVERIFY(udp_link.isOpen());
     click(itemOf(*second));
@@ -235,7 +236,7 @@ void TestNetDeviceList::openingShowsNothingOfTheEncoderBefore()
     second->encoder().setMemory(mm::AutoFlag, {1, 0});
     second->encoder().setMemory(mm::ProgramNameMarker, {0});
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*first) && itemOf(*second), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*first) && itemOf(*second), datagramsReceived(sims));
     auto* fair = childOf<QRadioButton>(dialog, "rad_Fair");
     auto* name = childOf<QLineEdit>(dialog, "lin_PgmNa");
     click(itemOf(*first));
@@ -257,9 +258,9 @@ void TestNetDeviceList::failedHandshakeShowsErro()
     QVERIFY(sim);
     sim->setReadReply(0xFFF5, std::vector<uint8_t>(64, 0)); // no access answer
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     BoxAnswerer boxes;
-    boxes.expect("erro", "Device connect fail          ", QMessageBox::Ok);
+    boxes.expect("erro", NetDialogText::kConnectFail, QMessageBox::Ok);
     click(itemOf(*sim));
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
@@ -277,7 +278,7 @@ void TestNetDeviceList::encoderOfAnotherModelIsNotOpenForApply()
     NetEncoderSim* sim = sims.back().get();
     QVERIFY(sim->start());
     openDialog();
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), datagramsReceived(sims));
     report(QString("VEK4710:127.0.0.1:%1").arg(sim->controlPort()), 0);
     QVERIFY(itemOf(*sim));
     click(itemOf(*sim));
@@ -314,7 +315,7 @@ void TestNetDeviceList::failedReleaseCostsOneWait()
     NetEncoderSim* other = encoderAt("127.0.0.2");
     QVERIFY(sim && other);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim) && itemOf(*other), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim) && itemOf(*other), datagramsReceived(sims));
     click(itemOf(*sim));
     QVERIFY(udp_link.isOpen());
     sim->clearRequests();
@@ -376,8 +377,8 @@ void TestNetDeviceList::slowClaimStillOpens()
     NetEncoderSim* sim = encoderAt();
     QVERIFY(sim);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), datagramsReceived(sims));
     sim->clearRequests();
     std::vector<DWORD> healthySleeps;
     {
@@ -495,7 +496,7 @@ void TestNetDeviceList::refreshAnsweredNoKeepsConnection()
     sim->clearRequests();
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::No);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::No);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
@@ -514,7 +515,7 @@ void TestNetDeviceList::refreshReleasesAndScansAgain()
     QVERIFY(connectFirstEncoder(dialog));
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(tree()->topLevelItemCount(), 0);
@@ -523,7 +524,7 @@ void TestNetDeviceList::refreshReleasesAndScansAgain()
     QCOMPARE(hostControls(*sim), QList<int>({1, 0}));
     QCOMPARE(packetsOf(*sim).last(), QString("wt fffa"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     QCOMPARE(discoveryQueries(*sim), 2);
     QCOMPARE(tree()->topLevelItemCount(), 1);
 }
@@ -542,7 +543,7 @@ void TestNetDeviceList::refreshAfterIpChangeOnlyClosesTheLink()
     sim->clearRequests();
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QCOMPARE(boxes.unexpected, QStringList());
     // No host control 0 and no release reached the encoder; the link is closed all the same
@@ -562,17 +563,17 @@ void TestNetDeviceList::refreshDuringScanScansAgain()
     NetEncoderSim* sim = encoderAt();
     QVERIFY(sim);
     openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     QVERIFY(workerCommand.load() != CmdIdle); // the start-up scan still waits for datagrams
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(tree()->topLevelItemCount(), 0);
     // The new discovery runs when the running one has ended.
-    QTRY_COMPARE_WITH_TIMEOUT(discoveryQueries(*sim), 2, kTestWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(itemOf(*sim), kTestWaitMs);
+    VEK_TRY_COMPARE(discoveryQueries(*sim), 2, datagramsReceived(sims));
+    VEK_TRY_VERIFY(itemOf(*sim), datagramsReceived(sims));
     QCOMPARE(encoderItems(dialog).size(), 1);
 }
 

@@ -123,15 +123,15 @@ void TestNetDialog::startUpStoresOneScan()
 {
     // Nothing is listed before the first reply has been handled on the GUI thread.
     QCOMPARE(childOf<QTreeWidget>(dialog, "tree_Dev")->topLevelItemCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(discoveryQueries(*sim), 1, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(discoveryQueries(*sim), 1, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCOMPARE(discoveryQueries(*sim), 1);
 }
 
 void TestNetDialog::closeWaitsForRunningDiscovery()
 {
     LogCapture log;
-    QTRY_COMPARE_WITH_TIMEOUT(discoveryQueries(*sim), 1, kTestWaitMs);
+    VEK_TRY_COMPARE(discoveryQueries(*sim), 1, sim->requestsReceived());
     QElapsedTimer clock;
     clock.start();
     delete dialog;
@@ -238,7 +238,7 @@ void TestNetDialog::closeCostsAtMostTwoWaits()
     QFETCH(int, pauseMs);
     QFETCH(int, release);
     QVERIFY(linkTo(*sim));
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     SimEncoder& processor = sim->encoder();
     switch (stall) {
     case CloseStall::ReplyLost:

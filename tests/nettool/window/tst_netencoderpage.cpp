@@ -4,9 +4,9 @@
 
 #include "localtool/window/encoderpage.h"
 #include "sim/encodermemorymap.h"
+#include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/formfields.h"
-#include "tests/nettool/window/netdialogharness.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +16,9 @@
 
 namespace
 {
-const QString kSuccess = "Success                                    ";
+using EncoderPageText::kApply;
+using EncoderPageText::kLoadDefaults;
+using EncoderPageText::kSuccess;
 } // namespace
 
 class TestNetEncoderPage : public QObject
@@ -109,8 +111,8 @@ void TestNetEncoderPage::cleanup()
 void TestNetEncoderPage::buttonsRefuseWithoutEncoder()
 {
     BoxAnswerer boxes;
-    boxes.expect("warn", "Device not selected,or open fail", QMessageBox::Ok);
-    boxes.expect("warn", "Device not selected,or open fail", QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
     click("btn_Run");
     click("btn_Res");
     QCOMPARE(boxes.pending(), 0);
@@ -145,12 +147,12 @@ void TestNetEncoderPage::applyWritesEncoder()
     sim->encoder().clearCommands();
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
+    boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(edit("lin_PgmNa")->text(), QString("Net1"), kTestWaitMs);
+    VEK_TRY_COMPARE(edit("lin_PgmNa")->text(), QString("Net1"), sim->requestsReceived());
 
     QCOMPARE(sim->encoder().memory(memory_map::AutoFlag, 2), (std::vector<uint8_t>{0, 4}));
     QCOMPARE(sim->encoder().memory(memory_map::Pids, 8),
@@ -173,12 +175,12 @@ void TestNetEncoderPage::loadDefaultsTurnsStreamOff()
     sim->encoder().clearCommands();
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Load Defaults?                              ", QMessageBox::Yes);
+    boxes.expect("question", kLoadDefaults, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Res");
     QCOMPARE(loadDefaultsPending.load(), uint8_t(1));
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(loadDefaultsPending.load(), uint8_t(0), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(loadDefaultsPending.load(), uint8_t(0), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
 
     const QStringList written = writes();
@@ -203,11 +205,11 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
     sim->setSilentAfter(40);
 
     BoxAnswerer boxes;
-    boxes.expect("question", "Load Defaults?                              ", QMessageBox::Yes);
+    boxes.expect("question", kLoadDefaults, QMessageBox::Yes);
     boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     click("btn_Res");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     // One time-out ended the apply, and nothing followed it: no read-back, no "Success".
     QCoreApplication::processEvents();
     QCOMPARE(int(sim->requests().size()), 40 + 1);
@@ -215,7 +217,7 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
     QVERIFY(!writes().contains("W ff08 00"));
 
     // The window answers at once: the next Apply asks its question.
-    boxes.expect("question", "Apply?                                      ", QMessageBox::No);
+    boxes.expect("question", kApply, QMessageBox::No);
     click("btn_Run");
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
@@ -223,7 +225,7 @@ void TestNetEncoderPage::encoderFallingSilentFailsTheApply()
 
 void TestNetEncoderPage::silentEncoderIsWarnedOnceAndStaysConnected()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!encoderItems(dialog).isEmpty(), kTestWaitMs);
+    VEK_TRY_VERIFY(!encoderItems(dialog).isEmpty(), sim->requestsReceived());
     // The handshake is answered, the claim that follows is not.
     sim->clearRequests();
     sim->setSilentAfter(2);
@@ -265,11 +267,11 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
     // A whole read-back after an Apply of the same values, counted.
     typeUserValues();
     BoxAnswerer boxes;
-    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
+    boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCoreApplication::processEvents();
     const int whole = controlRequests();
     if (answered < 0)
@@ -280,14 +282,14 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
     // and what the user typed on the network page.
     typeUserValues();
     const QStringList expected = formFields(dialog);
-    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes);
+    boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [&] {
         sim->clearRequests();
         sim->misdirectReplyAfter(answered);
     });
     boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     // One lost reply, then nothing; no field shows the reads' 0xFF fill.
     QCOMPARE(controlRequests(), answered + 1);
@@ -297,7 +299,7 @@ void TestNetEncoderPage::failedReadBackKeepsTheForm()
 
 void TestNetEncoderPage::busyEncoderIsConnectedAfterOneWait()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!encoderItems(dialog).isEmpty(), kTestWaitMs);
+    VEK_TRY_VERIFY(!encoderItems(dialog).isEmpty(), sim->requestsReceived());
     sim->setFault(NetFault::HostBusy);
     const QStringList before = formFields(dialog);
     sim->clearRequests();
@@ -329,18 +331,17 @@ void TestNetEncoderPage::busyEncoderCostsOneWaitPerPieceOfWork()
     // The apply ends at its first write's free-wait: nothing reached the processor.
     int applyRequests = 0;
     BoxAnswerer boxes;
-    boxes.expect("question", "Apply?                                      ", QMessageBox::Yes,
-                 [this] {
-                     sim->clearRequests();
-                     sim->encoder().clearCommands();
-                 });
+    boxes.expect("question", kApply, QMessageBox::Yes, [this] {
+        sim->clearRequests();
+        sim->encoder().clearCommands();
+    });
     boxes.expect("warn", EncoderPageText::kApplyBusy, QMessageBox::Ok, [&] {
         applyRequests = controlRequests();
         sim->clearRequests();
     });
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(applyRequests, 1500);
     QVERIFY(sim->encoder().commands().empty());

@@ -6,6 +6,7 @@
 #include "localtool/window/encoderpage.h"
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
+#include "nettool/window/netdialogtext.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/logcapture.h"
@@ -22,8 +23,8 @@ Q_DECLARE_METATYPE(std::vector<uint8_t>)
 
 namespace
 {
-const QString kApply = "Apply?                                      ";
-const QString kSuccess = "Success                                    ";
+using EncoderPageText::kApply;
+using EncoderPageText::kSuccess;
 } // namespace
 
 class TestNetSettingsPage : public QObject
@@ -80,7 +81,7 @@ private:
         boxes.expect("question", kApply, QMessageBox::Yes);
         boxes.expect("information", kSuccess, QMessageBox::Ok);
         clickSet();
-        QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
+        VEK_TRY_COMPARE(ipChangeState, uint8_t(IpChangeNone), sim->requestsReceived());
         QCOMPARE(boxes.unexpected, QStringList());
         QVERIFY(!sim->requests().empty());
         for (const NetRequest& r : sim->requests())
@@ -131,8 +132,8 @@ void TestNetSettingsPage::applyRefusals()
     openConnected();
     // Refresh Devices leaves no encoder connected.
     BoxAnswerer boxes;
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
-    boxes.expect("warn", "Device not selected,or open fail", QMessageBox::Ok);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
+    boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
     QVERIFY(!udp_link.isOpen());
     clickSet();
@@ -141,13 +142,13 @@ void TestNetSettingsPage::applyRefusals()
     // Connected again, with the worker busy.
     QVERIFY(connectFirstEncoder(dialog));
     workerCommand = CmdScan; // a discovery keeps the worker busy for 2 s
-    boxes.expect("warn", "Device is busy,please wait..    ", QMessageBox::Ok);
+    boxes.expect("warn", EncoderPageText::kBusyApply, QMessageBox::Ok);
     protocolSelect = 7;
     clickSet();
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(protocolSelect, uint8_t(7)); // nothing filled
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
 }
 
 void TestNetSettingsPage::streamingBlocksFromForm_data()
@@ -253,8 +254,8 @@ void TestNetSettingsPage::streamingApplyReachesEncoder()
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeNone), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(ipChangeState, uint8_t(IpChangeNone), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(sim->encoder().memory(270, 1), std::vector<uint8_t>{1});
     QCOMPARE(sim->encoder().memory(272, 8),
@@ -280,13 +281,13 @@ void TestNetSettingsPage::ipChangeMovesLink()
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     clickSet();
     QCOMPARE(ipChangeState, uint8_t(IpChangePosted));
-    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeCompleted), kTestWaitMs);
+    VEK_TRY_COMPARE(ipChangeState, uint8_t(IpChangeCompleted), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
 
     // Read back through the old address, then the reset moved the encoder.
     QVERIFY(log.contains("local netip:127.0.0.5"));
     QVERIFY(log.contains("server port:23456"));
-    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
+    VEK_TRY_COMPARE(sim->resets(), 1, sim->requestsReceived());
     QCOMPARE(sim->controlAddress(), std::string("127.0.0.5"));
     QCOMPARE(sim->controlPort(), uint16_t(23456));
     QCOMPARE(sim->encoder().memory(256, 6),
@@ -312,8 +313,8 @@ void TestNetSettingsPage::busyBusStopsReadBack()
     QVERIFY(sim);
     sim->setFault(NetFault::BusBusy);
     dialog = showNewDialog();
-    QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(encoderItems(dialog).size(), 1, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     LogCapture log;
     BoxAnswerer boxes;
     boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
@@ -352,7 +353,7 @@ void TestNetSettingsPage::busyBusEndsAReadBackNotAnApply()
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     boxes.expect("warn", EncoderPageText::kReadBusy, QMessageBox::Ok);
     clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(sim->encoder().memory(272, 8),
              (std::vector<uint8_t>{0xC0, 0xFF, 0x13, 0x88, 239, 1, 2, 3}));
@@ -380,8 +381,8 @@ void TestNetSettingsPage::failedIpChangeSendsNoResetPulse()
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("warn", EncoderPageText::kApplyNoAnswer, QMessageBox::Ok);
     clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, 2 * kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     // Nothing follows the failure: no read-back, no pulse.
     QCoreApplication::processEvents();
     QCOMPARE(int(sim->requests().size()), 5 + 1);
@@ -426,7 +427,7 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok,
                  [this] { sim->setSilentAfter(-1); });
     clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(ipChangeState, uint8_t(IpChangeCompleted), 2 * kTestWaitMs);
+    VEK_TRY_COMPARE(ipChangeState, uint8_t(IpChangeCompleted), sim->requestsReceived());
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
 
@@ -434,7 +435,7 @@ void TestNetSettingsPage::ipChangeCompletesAfterALostReadBack()
     // not the text that the form kept.
     QStringList packets = packetsOf(*sim);
     QCOMPARE(packets.mid(4), (QStringList{"wt 8030 ff", "wt 8030"}));
-    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
+    VEK_TRY_COMPARE(sim->resets(), 1, sim->requestsReceived());
     QCOMPARE(QString::fromStdString(sim->controlAddress()), taken);
     QCOMPARE(sim->controlPort(), uint16_t(23456));
     QCOMPARE(QString::fromStdString(ipv4Text(ntohl(udp_link.destination.sin_addr.s_addr))), taken);
@@ -486,8 +487,8 @@ void TestNetSettingsPage::readersLogOnlyWhatWasRead()
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
     clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCoreApplication::processEvents();
     const int whole = packetsOf(*sim).size();
 
@@ -500,7 +501,7 @@ void TestNetSettingsPage::readersLogOnlyWhatWasRead()
     });
     boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(packetsOf(*sim).size(), whole - fromEnd + 1);
     QStringList shown;
@@ -539,22 +540,19 @@ void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
     BoxAnswerer boxes;
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok, [this] { sim->clearRequests(); });
-    boxes.expect("warn",
-                 "Device did not respond to its network reset; it may not have taken its new "
-                 "address. Refresh Devices finds it.",
-                 QMessageBox::Ok);
+    boxes.expect("warn", NetDialogText::kResetNoAnswer, QMessageBox::Ok);
     clickSet();
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     sim->setRequestHook({});
 
     // The pulse went out whole (a 0x00 whose reply is not awaited may be recorded a little
     // later); then nothing, and the link is closed.
-    QTRY_COMPARE_WITH_TIMEOUT(packetsOf(*sim).mid(packetsOf(*sim).size() - 2),
-                              (QStringList{"wt 8030 ff", "wt 8030"}), kTestWaitMs);
+    VEK_TRY_COMPARE(packetsOf(*sim).mid(packetsOf(*sim).size() - 2),
+                    (QStringList{"wt 8030 ff", "wt 8030"}), sim->requestsReceived());
     QCOMPARE(udp_link.socket.load(), 0u);
     QCOMPARE(ipChangeState, uint8_t(IpChangeNone));
-    QTRY_COMPARE_WITH_TIMEOUT(sim->resets(), 1, kTestWaitMs);
+    VEK_TRY_COMPARE(sim->resets(), 1, sim->requestsReceived());
 
     // Neither page applies to it, and nothing is sent.
     sim->clearRequests();
@@ -571,7 +569,7 @@ void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
         if (next == 2)
             sim->setSilentAfter(0);
         if (next == 2)
-            boxes.expect("erro", "Device connect fail          ", QMessageBox::Ok);
+            boxes.expect("erro", NetDialogText::kConnectFail, QMessageBox::Ok);
         clickTreeItem(dialog, encoderItems(dialog).first());
         QCOMPARE(boxes.pending(), 0);
         QCOMPARE(boxes.unexpected, QStringList());
@@ -590,9 +588,9 @@ void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp()
     }
 
     // Refresh Devices sends it nothing and finds it at its new address.
-    boxes.expect("question", "Refresh Devices?                             ", QMessageBox::Yes);
+    boxes.expect("question", NetDialogText::kRefreshQuestion, QMessageBox::Yes);
     QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Refresh"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(encoderItems(dialog).size(), 1, kTestWaitMs);
+    VEK_TRY_COMPARE(encoderItems(dialog).size(), 1, sim->requestsReceived());
     QCOMPARE(encoderItems(dialog).first()->text(0), QString("Capture 127.0.0.5:23456"));
     QCOMPARE(packetsOf(*sim), QStringList());
     QCOMPARE(boxes.unexpected, QStringList());

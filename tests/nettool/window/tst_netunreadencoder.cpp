@@ -4,6 +4,7 @@
 // on it and makes it read.
 
 #include "localtool/window/encoderpage.h"
+#include "nettool/window/netdialogtext.h"
 #include "sim/encodermemorymap.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/appliedblock.h"
@@ -19,10 +20,10 @@
 namespace
 {
 
-const QString kApply = "Apply?                                      ";
-const QString kLoadDefaults = "Load Defaults?                              ";
-const QString kSuccess = "Success                                    ";
-const QString kConnectFail = "Device connect fail          ";
+using EncoderPageText::kApply;
+using EncoderPageText::kLoadDefaults;
+using EncoderPageText::kSuccess;
+using NetDialogText::kConnectFail;
 
 // Packets of a healthy release: host control 0, then the release packet.
 constexpr int kReleasePackets = 8 + 1;
@@ -246,8 +247,9 @@ void TestNetUnreadEncoder::loadDefaultsRunsOnAnUnreadEncoder()
     if (readBackLost)
         boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     click("btn_Res");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, first->requestsReceived() + second->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle),
+                    first->requestsReceived() + second->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     for (const SimCommand& c : first->encoder().commands())
         QVERIFY(c.opcode != 0x32);
@@ -280,8 +282,9 @@ void TestNetUnreadEncoder::loadDefaultsRunsOnAnUnreadEncoder()
     boxes.expect("question", kApply, QMessageBox::Yes);
     boxes.expect("information", kSuccess, QMessageBox::Ok);
     click("btn_Run");
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.pending(), 0, kTestWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(workerCommand.load(), uint8_t(CmdIdle), kTestWaitMs);
+    VEK_TRY_COMPARE(boxes.pending(), 0, first->requestsReceived() + second->requestsReceived());
+    VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle),
+                    first->requestsReceived() + second->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(blockWritten(first->encoder(), 0, true), shown);
 }
