@@ -1,8 +1,9 @@
-// The texts of the encoder page's boxes, which both dialogs show, and of the local dialog's
-// capture refusals, each against its exact value: the other tests take them from the
+// The titles and texts of the encoder page's boxes, which both dialogs show, and of the local
+// dialog's capture refusals, each against its exact value: the other tests take them from the
 // constants, so a changed text fails here alone.
 
 #include "localtool/window/capturetext.h"
+#include "localtool/window/dialogboxes.h"
 #include "localtool/window/encoderpage.h"
 
 #include <QtTest>
@@ -44,6 +45,19 @@ void TestBoxTexts::exactText_data()
                                  << "Device is busy; the settings were not applied.";
     QTest::newRow("apply, busy partly")
         << E::kApplyBusyPartly << "Device is busy; the settings may have been partly applied.";
+    QTest::newRow("read, no answer")
+        << E::kReadNoAnswer << "Device did not respond; the settings could not be read.";
+    QTest::newRow("read, busy") << E::kReadBusy
+                                << "Device is busy; the settings could not be read.";
+    QTest::newRow("release, no answer")
+        << E::kReleaseNoAnswer << "Previous device did not respond; it did not take its release.";
+    QTest::newRow("release, busy")
+        << E::kReleaseBusy << "Previous device is busy; it did not take its release.";
+    namespace T = BoxTitle;
+    QTest::newRow("title warn") << T::kWarn << "warn";
+    QTest::newRow("title question") << T::kQuestion << "question";
+    QTest::newRow("title information") << T::kInformation << "information";
+    QTest::newRow("title erro") << T::kErro << "erro";
     namespace C = CaptureText;
     QTest::newRow("no target") << C::kNoTarget << "Please input the Target ip or port" + blanks(17);
     QTest::newRow("no path") << C::kNoPath << "Please input the file path" + blanks(21);
