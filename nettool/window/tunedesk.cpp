@@ -228,9 +228,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
 
 void Tunedesk::on_btn_Refresh_clicked()
 {
-    if (QMessageBox::question(this, tr(BoxTitle::kQuestion), tr(NetDialogText::kRefreshQuestion),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) == QMessageBox::No)
+    if (!confirmed(this, NetDialogText::kRefreshQuestion))
         return;
 
     giveUpEncoder();
