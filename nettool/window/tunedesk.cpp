@@ -228,9 +228,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
 
 void Tunedesk::on_btn_Refresh_clicked()
 {
-    if (QMessageBox::question(this, tr(BoxTitle::kQuestion), tr(NetDialogText::kRefreshQuestion),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) == QMessageBox::No)
+    if (!confirmed(this, NetDialogText::kRefreshQuestion))
         return;
 
     giveUpEncoder();
@@ -369,15 +367,22 @@ void Tunedesk::showNetFields(const NetFields& f)
     ui->lin_TarIp->setText(f.targetIp);
 }
 
+bool Tunedesk::encoderOpen() const
+{
+    // An encoder of another model is linked but never claimed, and every access to it sends
+    // nothing: an apply to it would end in "Success" with nothing written.
+    return udp_link.isOpen() && deviceType.load() == DeviceModel2870;
+}
+
 void Tunedesk::on_btn_Run_clicked()
 {
-    encoderPage->apply(udp_link.isOpen(), true);
+    encoderPage->apply(encoderOpen(), true);
 }
 
 void Tunedesk::on_btn_Res_clicked()
 {
     // The worker writes this byte with the defaults because loadDefaultsPending is set.
-    encoderPage->loadDefaults(udp_link.isOpen(), true, [] {
+    encoderPage->loadDefaults(encoderOpen(), true, [] {
         rtp_program[rtp_program_block::Flags] = rtp_program_block::FlagsBase;
     });
 }
@@ -389,7 +394,7 @@ void Tunedesk::on_tabNetwork_currentChanged(int idx)
 
 void Tunedesk::on_btn_Set_clicked()
 {
-    if (refusesDeviceWork(this, udp_link.isOpen() && encoderPage->deviceRead() && networkFieldsRead,
+    if (refusesDeviceWork(this, encoderOpen() && encoderPage->deviceRead() && networkFieldsRead,
                           EncoderPageText::kBusyApply))
         return;
     if (networkTab == 0)
@@ -509,7 +514,7 @@ void Tunedesk::showEncoderIcon()
 {
     if (selectedIndex < 0 || selectedIndex >= deviceCount || !deviceTable[selectedIndex]->childItem)
         return;
-    const bool connected = udp_link.isOpen() && encoderPage->deviceRead();
+    const bool connected = encoderOpen() && encoderPage->deviceRead();
     deviceTable[selectedIndex]->childItem->setIcon(
         0, QIcon(connected ? NetDialogText::kIconConnected : NetDialogText::kIconClosed));
 }

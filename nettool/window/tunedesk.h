@@ -106,6 +106,8 @@ private:
     // The selected encoder's item shows the connected icon while its link is open and it was
     // read, the closed one otherwise.
     void showEncoderIcon();
+    // The link is open to an encoder of model 2870, the only one that the page's work reaches.
+    bool encoderOpen() const;
     NetFields shownNetFields() const;
     void showNetFields(const NetFields& fields);
 

@@ -30,6 +30,7 @@ private slots:
     void clickOnOtherEncoderReleasesFirst();
     void openingShowsNothingOfTheEncoderBefore();
     void failedHandshakeShowsErro();
+    void encoderOfAnotherModelIsNotOpenForApply_data();
     void encoderOfAnotherModelIsNotOpenForApply();
     void failedReleaseCostsOneWait_data();
     void failedReleaseCostsOneWait();
@@ -270,8 +271,17 @@ void TestNetDeviceList::failedHandshakeShowsErro()
     QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/chun.png"));
 }
 
+void TestNetDeviceList::encoderOfAnotherModelIsNotOpenForApply_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Apply") << "btn_Run";
+    // Defaults that went nowhere would be told as "Success" and make the encoder count as read.
+    QTest::newRow("Load Defaults") << "btn_Res";
+}
+
 void TestNetDeviceList::encoderOfAnotherModelIsNotOpenForApply()
 {
+    QFETCH(QString, button);
     // Discovery lists no other model; the report comes from the test, listed first, so that
     // its model item holds it. The encoder behind it answers the handshake.
     sims.push_back(std::make_unique<NetEncoderSim>("127.0.0.1"));
@@ -291,10 +301,11 @@ void TestNetDeviceList::encoderOfAnotherModelIsNotOpenForApply()
     sim->clearRequests();
     BoxAnswerer boxes;
     boxes.expect("warn", EncoderPageText::kNotOpen, QMessageBox::Ok);
-    QTest::mouseClick(childOf<QPushButton>(dialog, "btn_Run"), Qt::LeftButton);
+    QTest::mouseClick(childOf<QPushButton>(dialog, qPrintable(button)), Qt::LeftButton);
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
     QCOMPARE(packetsOf(*sim), QStringList());
+    QVERIFY(showsIcon(itemOf(*sim), ":/qss/psblack/chun.png"));
 }
 
 void TestNetDeviceList::failedReleaseCostsOneWait_data()
