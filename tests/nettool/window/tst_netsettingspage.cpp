@@ -7,6 +7,7 @@
 #include "nettool/link/networkparameter.h"
 #include "nettool/link/networkworkercommand.h"
 #include "nettool/window/netdialogtext.h"
+#include "sim/encodermemorymap.h"
 #include "tests/nettool/window/netdialogharness.h"
 #include "tests/support/boxanswerer.h"
 #include "tests/support/logcapture.h"
@@ -491,6 +492,8 @@ void TestNetSettingsPage::readersLogOnlyWhatWasRead()
     VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCoreApplication::processEvents();
     const int whole = packetsOf(*sim).size();
+    const QString itemBefore = encoderItems(dialog).first()->text(0);
+    const QString addressBefore = edit("lin_Ip")->text();
 
     LogCapture log;
     boxes.expect("question", kApply, QMessageBox::Yes);
@@ -498,6 +501,8 @@ void TestNetSettingsPage::readersLogOnlyWhatWasRead()
         sim->clearRequests();
         log.clear();
         sim->misdirectReplyAfter(whole - fromEnd);
+        // An identity that differs from the one shown, so that showing it would be seen.
+        sim->encoder().setMemory(memory_map::LocalIp, {127, 0, 0, 9});
     });
     boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
     clickSet();
@@ -510,6 +515,10 @@ void TestNetSettingsPage::readersLogOnlyWhatWasRead()
         if (!log.lines().filter(QRegularExpression(QString("^") + prefix)).isEmpty())
             shown << prefix;
     QCOMPARE(shown, logged);
+    // Nothing of a read that failed is shown, also where the identity was read whole: not in
+    // the encoder's item, not in the IP field.
+    QCOMPARE(encoderItems(dialog).first()->text(0), itemBefore);
+    QCOMPARE(edit("lin_Ip")->text(), addressBefore);
 }
 
 void TestNetSettingsPage::resetPulseWithALostReplyGivesTheLinkUp_data()
