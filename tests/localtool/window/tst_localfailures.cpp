@@ -291,7 +291,10 @@ void TestLocalFailures::unreadInputRefusesApply()
     if (answered == 0)
         failing.setFault(SimFault::QuerySupportedFails);
     BoxAnswerer answers;
-    answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok);
+    // Only an input that was read shows the open icon, also while the user reads why not.
+    bool closedDuringBox = false;
+    answers.expect("warn", text(EncoderPageText::kReadNoAnswer), QMessageBox::Ok,
+                   [&] { closedDuringBox = showsIcon(item(target), kClosedIconPath); });
     click(target);
     hardware->log.setObserver({});
     QCOMPARE(answers.pending(), 0);
@@ -301,7 +304,7 @@ void TestLocalFailures::unreadInputRefusesApply()
     QVERIFY(accesses() - answered <= 2);
     failedAccessWasTheLast();
     QCOMPARE(shownValues(target), QStringList());
-    // Only an input that was read shows the open icon.
+    QVERIFY(closedDuringBox);
     QVERIFY(showsIcon(item(target), kClosedIconPath));
     applyIsRefused(answers);
 
