@@ -164,6 +164,13 @@ void TestNetApplyShown::nextApplyWritesWhatTheFormShows()
     VEK_TRY_COMPARE(workerCommand.load(), uint8_t(CmdIdle), sim->requestsReceived());
     QCOMPARE(boxes.unexpected, QStringList());
     sim->setRequestHook({});
+    // A failed apply is not read back, and shows nothing that it may not have written: the form
+    // keeps what it showed, Load Defaults' values included.
+    if (applyFails) {
+        QCOMPARE(edit("lin_PgmNa")->text(), QString("typed"));
+        QCOMPARE(edit("lin_PgmNo")->text(), QString("9"));
+        QCOMPARE(checked("rad_Adv"), advanced);
+    }
 
     // The next Apply, with the encoder answering.
     applyWritesWhatIsShown(boxes);
