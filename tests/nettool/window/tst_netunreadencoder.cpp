@@ -176,10 +176,15 @@ void TestNetUnreadEncoder::failedOpeningLeavesTheEncoderUnread()
     first->misdirectReplyAfter(lost);
 
     BoxAnswerer boxes;
+    // Only an encoder that was read shows the connected icon, also while the box is up.
+    bool closedDuringBox = false;
+    const auto iconMeanwhile = [&] {
+        closedDuringBox = showsIcon(itemOf(*first), kClosedIconPath);
+    };
     if (point == Point::Handshake)
-        boxes.expect("erro", kConnectFail, QMessageBox::Ok);
+        boxes.expect("erro", kConnectFail, QMessageBox::Ok, iconMeanwhile);
     else
-        boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok);
+        boxes.expect("warn", EncoderPageText::kReadNoAnswer, QMessageBox::Ok, iconMeanwhile);
     clickTreeItem(dialog, itemOf(*first));
     QCOMPARE(boxes.pending(), 0);
     QCOMPARE(boxes.unexpected, QStringList());
@@ -187,7 +192,7 @@ void TestNetUnreadEncoder::failedOpeningLeavesTheEncoderUnread()
     QCOMPARE(packetsOf(*first).size(), lost + 1);
     QCOMPARE(shownReadFields(dialog), QStringList());
     QCOMPARE(udp_link.isOpen(), point != Point::Handshake);
-    // Only an encoder that was read shows the connected icon.
+    QVERIFY(closedDuringBox);
     QVERIFY(showsIcon(itemOf(*first), kClosedIconPath));
     if (opening == Opening::Switch) {
         // The other encoder's claim went through: it was released as the click began.
