@@ -31,9 +31,16 @@ void putPort(uint8_t* bytes, int value)
     bytes[1] = uint8_t(value % 256);
 }
 
-QString captureText(const QString& ip, int port)
+// An encoder's address and control port as the IP field and the tree show them.
+QString addressText(const QString& ip, int port)
 {
-    return QString("Capture %1:%2").arg(QString::fromLatin1(ip.toLatin1())).arg(port);
+    return QString("%1:%2").arg(QString::fromLatin1(ip.toLatin1())).arg(port);
+}
+
+// The text of an encoder's tree item, `address` as addressText gives it.
+QString captureText(const QString& address)
+{
+    return "Capture " + address;
 }
 } // namespace
 
@@ -145,7 +152,7 @@ void Tunedesk::showNetTuners(QString qs, int num)
     device->port = part(2).toInt(nullptr, 10); // 0 when it is not a number
     deviceTable[num] = device;
 
-    const QString text = captureText(device->ip, device->port);
+    const QString text = captureText(addressText(device->ip, device->port));
     ui->tree_Dev->setIconSize(QSize(kTreeIconSide, kTreeIconSide));
     QTreeWidgetItem* parentItem = nullptr;
     if (num == 0) {
@@ -176,9 +183,7 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int column)
         return;
 
     // Also when the clicked encoder is the connected one: it is released and connected again.
-    NetDevice* previous = udp_link.isOpen() && selectedIndex >= 0 && selectedIndex < deviceCount
-                              ? deviceTable[selectedIndex]
-                              : nullptr;
+    NetDevice* previous = udp_link.isOpen() ? selectedDevice() : nullptr;
     const bool released = releaseEncoder();
 
     NetDevice* clicked = nullptr;
@@ -273,7 +278,8 @@ int Tunedesk::readIpSettings(NetFields& fields)
 
     fields.mac = QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
                                    mac[4], mac[5]);
-    fields.address = QString::asprintf("%d.%d.%d.%d:%d", ip[0], ip[1], ip[2], ip[3], port);
+    fields.address =
+        addressText(QString::asprintf("%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]), port);
     return 0;
 }
 
@@ -327,9 +333,9 @@ bool Tunedesk::readEncoder(ReadPurpose purpose)
     if (read) {
         showNetFields(fields);
         networkFieldsRead = true;
-        if (selectedIndex >= 0 && selectedIndex < deviceCount &&
-            deviceTable[selectedIndex]->childItem)
-            deviceTable[selectedIndex]->childItem->setText(0, "Capture " + fields.address);
+        NetDevice* device = selectedDevice();
+        if (device && device->childItem)
+            device->childItem->setText(0, captureText(fields.address));
     } else if (opening) {
         showNetFields(NetFields{});
         networkFieldsRead = false;
@@ -365,6 +371,11 @@ void Tunedesk::showNetFields(const NetFields& f)
     ui->com_OpenCloseTs->setCurrentIndex(f.tsGate);
     ui->lin_TarPort->setText(f.targetPort);
     ui->lin_TarIp->setText(f.targetIp);
+}
+
+NetDevice* Tunedesk::selectedDevice() const
+{
+    return selectedIndex >= 0 && selectedIndex < deviceCount ? deviceTable[selectedIndex] : nullptr;
 }
 
 bool Tunedesk::encoderOpen() const
@@ -487,16 +498,15 @@ void Tunedesk::completeIpChange()
     const uint8_t* a = appliedAddress.data();
     const QString ip = QString::asprintf("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
     const int port = a[4] * 256 + a[5];
-    if (selectedIndex >= 0 && selectedIndex < deviceCount) {
-        NetDevice* device = deviceTable[selectedIndex];
+    NetFields fields = shownNetFields();
+    fields.address = addressText(ip, port);
+    showNetFields(fields);
+    if (NetDevice* device = selectedDevice()) {
         device->ip = ip;
         device->port = port;
         if (device->childItem)
-            device->childItem->setText(0, captureText(ip, port));
+            device->childItem->setText(0, captureText(fields.address));
     }
-    NetFields fields = shownNetFields();
-    fields.address = QString("%1:%2").arg(ip).arg(port);
-    showNetFields(fields);
     if (!pulseAnswered) {
         // Whether it did is unknown: the link is given up without a packet that could wait on
         // either address; a click on the item or a discovery finds the encoder.
@@ -512,9 +522,10 @@ void Tunedesk::completeIpChange()
 
 void Tunedesk::showEncoderIcon()
 {
-    if (selectedIndex < 0 || selectedIndex >= deviceCount || !deviceTable[selectedIndex]->childItem)
+    NetDevice* device = selectedDevice();
+    if (!device || !device->childItem)
         return;
     const bool connected = encoderOpen() && encoderPage->deviceRead();
-    deviceTable[selectedIndex]->childItem->setIcon(
+    device->childItem->setIcon(
         0, QIcon(connected ? NetDialogText::kIconConnected : NetDialogText::kIconClosed));
 }

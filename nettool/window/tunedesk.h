@@ -108,6 +108,8 @@ private:
     void showEncoderIcon();
     // The link is open to an encoder of model 2870, the only one that the page's work reaches.
     bool encoderOpen() const;
+    // The entry of the encoder last clicked, none when selectedIndex is outside the table.
+    NetDevice* selectedDevice() const;
     NetFields shownNetFields() const;
     void showNetFields(const NetFields& fields);
 
