@@ -269,14 +269,11 @@ void Tunedesk::showSelectedImage(QTreeWidgetItem* item, int /*column*/)
 
     // A release that failed has had its waits, and the user is told of it. On the same
     // encoder a claim would only wait once more: the clicked input is selected but unread, and
-    // the next click opens it (its release retried). Another encoder is opened as ever; the
-    // release is not retried then.
+    // the next click opens it (its release retried). Another encoder is opened as ever; its
+    // claim decides what the next release is sent to.
     const bool sameEncoder = oneEncoder(previous, found);
-    if (releaseFailed) {
+    if (releaseFailed)
         encoderPage->reportReleaseFailure();
-        if (!sameEncoder)
-            inputClaimed = false;
-    }
     if (releaseFailed && sameEncoder)
         leaveUnread();
     else
