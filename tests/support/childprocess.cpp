@@ -31,8 +31,9 @@ QString finishChild(QProcess& child, const QString& name)
     const qint64 pid = child.processId();
     if (!waitWhileWorking([&] { return child.state() == QProcess::NotRunning; },
                           [pid] { return processorTime(pid); })) {
+        // A killed child always ends; CTest's time-out catches a machine that cannot reap it.
         child.kill();
-        child.waitForFinished(kTestWaitMs);
+        child.waitForFinished(-1);
         return QString("%1 used no processor time for %2 s and was stopped")
             .arg(name)
             .arg(kTestStallMs / 1000);
