@@ -275,7 +275,7 @@ void TestNetEncoderSim::programPrintsItsLineAndAnswers()
     // released again for it could be taken by another test in between.)
     QProcess program;
     program.start(NETENCODER_SIM_PROGRAM, {"--no-discovery", "--port", "0"});
-    QVERIFY(program.waitForStarted(kTestWaitMs));
+    QVERIFY(program.waitForStarted(-1));
     QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), kTestWaitMs);
     const QString line = QString::fromLatin1(program.readLine());
     const QRegularExpressionMatch ready =

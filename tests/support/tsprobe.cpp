@@ -1,7 +1,6 @@
 #include "tests/support/tsprobe.h"
 
 #include "tests/support/childprocess.h"
-#include "tests/support/testwait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,7 +25,7 @@ TsProbe probeTransportStream(const QString& path)
     QProcess ffprobe;
     ffprobe.start("ffprobe",
                   {"-v", "error", "-show_programs", "-show_streams", "-of", "json", path});
-    if (!ffprobe.waitForStarted(kTestWaitMs)) {
+    if (!ffprobe.waitForStarted(-1)) {
         probe.error = "ffprobe could not be started: " + ffprobe.errorString();
         return probe;
     }

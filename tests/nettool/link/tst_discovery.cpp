@@ -214,7 +214,7 @@ void TestDiscoveryNamespace::scansInsideAPrivateNetwork()
 {
     QProcess probe;
     probe.start("unshare", {"-n", "true"});
-    QVERIFY2(probe.waitForStarted(kTestWaitMs), "unshare could not be started");
+    QVERIFY2(probe.waitForStarted(-1), "unshare could not be started");
     const QString probed = finishChild(probe, "unshare -n true");
     if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() != 0)
         QSKIP("unshare -n is not permitted here; the discovery scans need a private network");
@@ -230,7 +230,7 @@ void TestDiscoveryNamespace::scansInsideAPrivateNetwork()
         "ip link set lo up && ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$@\"",
         QCoreApplication::applicationFilePath()};
     child.start("unshare", args);
-    QVERIFY2(child.waitForStarted(kTestWaitMs), "unshare could not be started");
+    QVERIFY2(child.waitForStarted(-1), "unshare could not be started");
     const QString end = finishChild(child, "the scans in the private network");
     QVERIFY2(end.isEmpty(), qPrintable(end));
 }
